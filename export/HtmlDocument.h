@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/ExportRows.h"
+
+namespace exporter {
+
+inline constexpr std::string_view kDefaultProductUrl = "https://kolvaro.example.org/";
+
+// The document as bytes: ISO-8859-1, every line ending in CR LF. `rows` are in date order
+// (row 0 latest); they are written from the last to the first.
+std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl = kDefaultProductUrl);
+
+// Writes the document to `path` atomically. Throws ExportError with "File access denied",
+// "Disk full" or "I/O error <code>"; the existing file is untouched and nothing is left behind.
+void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows,
+                     std::string_view productUrl = kDefaultProductUrl);
+
+}  // namespace exporter

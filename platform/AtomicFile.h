@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+struct AtomicWriteOptions {
+    // Keep the file being replaced as "<name>~" (one generation).
+    bool keepBackup = false;
+    // fsync the file and its folder; off only where a test or benchmark asks.
+    bool sync = true;
+};
+
+// Writes `bytes` to `path` so that the path always names either the complete old file or the
+// complete new one: a temporary file in the same folder, written, synced, renamed over the
+// target, and the folder synced. A symbolic link is followed and its target replaced; an
+// existing file keeps its permissions. On failure the old file is untouched, no temporary file
+// is left, and std::system_error is thrown with the failing step's errno.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
+
+// Reads a whole file; throws std::system_error when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/LocaleServices.h"
+#include "register/Record.h"
+#include "register/RegisterError.h"
+
+namespace reg {
+
+// A record's texts as the filter compares them: case-folded once, so that evaluating a filter
+// never folds again.
+struct FoldedTexts {
+    std::string Speziell, Titel, Stichworte, Beschreibung;
+};
+FoldedTexts FoldRecord(const Record& record);
+
+// A parsed filter text: conditions "Field op 'constant'" joined by "and" / "or" ("and" binds
+// tighter). Parsed once; evaluated per record.
+class FilterExpression {
+public:
+    // Throws RegisterError naming the offending token and its place for a text that cannot be
+    // read. The empty text (or blanks only) gives an expression that passes every record.
+    static FilterExpression Parse(std::string_view filterText, const platform::LocaleServices& locale);
+
+    FilterExpression(FilterExpression&&) noexcept;
+    FilterExpression& operator=(FilterExpression&&) noexcept;
+    ~FilterExpression();
+
+    bool PassesAll() const;
+    bool Passes(const Record& record, const FoldedTexts& folded) const;
+    bool Passes(const Record& record) const;  // folds on the fly; for tests
+
+private:
+    FilterExpression();
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace reg

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/LocaleServices.h"
+#include "register/Record.h"
+#include "register/RegisterError.h"
+
+namespace reg {
+
+class FilterExpression;
+
+enum class RegisterState { Browsing, Editing, Inserting, Closed };
+
+// The in-memory register `cds1`: records in register order (the order of last storing), the
+// records in view that the filter lets through, the current position and the editing state.
+// Errors are RegisterError with the user-facing text.
+class Register {
+public:
+    // The locale writes and reads dates; it must outlive the register.
+    explicit Register(const platform::LocaleServices& locale, std::string name = "cds1");
+    ~Register();
+    Register(const Register&) = delete;
+    Register& operator=(const Register&) = delete;
+
+    const std::string& Name() const { return FName; }
+    RegisterState State() const { return FState; }
+    bool Active() const { return FState != RegisterState::Closed; }
+
+    // --- view and position ---
+    int RecordCount() const;
+    // 1..count; -1 while a new record is pending; 0 for an empty view.
+    int RecNo() const;
+    // Leaves an open edit; a position outside 1..count changes nothing.
+    void SetRecNo(int position);
+    void First();
+    void Last();
+    void Prior();
+    void Next();
+
+    // --- editing ---
+    void Append();
+    void Edit();
+    void Post();
+    void Delete();
+
+    // --- fields ---
+    // Reads a field of the current (or pending) record as text: the empty text for no value
+    // or no current record, a date in the short date format.
+    std::string FieldValues(std::string_view fieldName) const;
+    // Writes a field of the open record from text (cut to the field's width, dates read by
+    // the locale).
+    void SetFieldValues(std::string_view fieldName, std::string_view text);
+    std::string Text(Field field) const;
+    std::string AsString(Field field) const;
+
+    // --- filter ---
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(std::string filterText);
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool filtered);
+
+    // --- file ---
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName);
+
+    // --- direct reads for the refresh routines, equal to walking the view by position ---
+    // The record at a position 1..count of the view, or nullptr.
+    const Record* RecordAt(int position) const;
+    // The current or pending record, or nullptr.
+    const Record* CurrentRecord() const;
+    std::int32_t AutoIncValue() const { return FAutoInc; }
+    // Every record in register order, whatever the filter lets through.
+    const std::vector<Record>& AllRecords() const;
+
+    // Replaces the register by an image, as a successful load does (used by the loader and
+    // by tests and benchmarks that build registers in memory).
+    void Open(RegisterImage image);
+
+private:
+    struct Impl;
+    const platform::LocaleServices& FLocale;
+    std::string FName;
+    RegisterState FState = RegisterState::Browsing;
+    std::string FFilter;
+    bool FFiltered = false;
+    std::int32_t FAutoInc = 1;
+    std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace reg
