@@ -1,1 +1,133 @@
-// placeholder until implemented
+#include "export/HtmlDocument.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "platform/SingleByteText.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr std::string_view kHead[] = {
+    R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.1//EN" "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd">)",
+    R"(<html xml:lang="de" xmlns="http://www.w3.org/1999/xhtml">)",
+    R"(<head>)",
+    R"(  <title>Kolvaro - Daten-Export</title>)",
+    R"(  <meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1" />)",
+    R"(  <meta http-equiv="content-language" content="de" />)",
+    R"(  <meta name="author" content="Quirmo  by Tavrek" />)",
+    R"(  <meta name="generator" content="Kolvaro - Das Beschluss-Verzeichnis" />)",
+    R"(  <style type="text/css">)",
+    R"(    <!--)",
+    R"(    body { font-family: sans-serif; font-size: 1em; margin: 2em; })",
+    R"(    p { margin: 0px; })",
+    R"(    h2 { font-size: 1.2em; font-weight: bold; color: #89290a; margin-bottom: 2em; })",
+    R"(    a:link { color: #000; text-decoration: underline; })",
+    R"(    table { border: #ccc 1px solid; })",
+    R"(    td { padding: 0.3em 1em; vertical-align: top; })",
+    R"(    th { padding: 0.3em 1em; text-align: left; })",
+    R"(    .tr1 { background-color: #eee; })",
+    R"(    .tr2 { background-color: #ddd; })",
+    R"(    #footer { font-size: 0.8em; margin-top: 2em; })",
+    R"(    //-->)",
+    R"(  </style>)",
+    R"(</head>)",
+    R"()",
+    R"(<body style="background-color: #fffbf0;">)",
+    R"(  <h2>Kolvaro - Daten-Export</h2>)",
+    R"(  <table>)",
+    R"(    <tr style="background-color: #666; color: #fffbf0">)",
+    R"(      <th>Datum:</th>)",
+    R"(      <th>Kategorie:</th>)",
+    R"(      <th>Titel:</th>)",
+    R"(      <th>Beschreibung:</th>)",
+    R"(    </tr>)",
+    R"()",
+};
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+void AppendLine(std::string& out, std::string_view line) {
+    out += line;
+    out += kLineEnd;
+}
+
+void AppendCell(std::string& out, std::string_view text) {
+    AppendLine(out, "      <td>");
+    out += "        ";
+    if (text.empty()) {
+        out += "&nbsp;";
+    } else {
+        // Only the carriage return of a line break is marked up; its line feed stays in the line.
+        for (char c : text) {
+            if (c == '\r') {
+                out += "<br />";
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += kLineEnd;
+    AppendLine(out, "      </td>");
+}
+
+}  // namespace
+
+std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl) {
+    std::size_t size = 2048 + productUrl.size();
+    for (const ExportRow& row : rows) {
+        size += 260 + row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (std::string_view line : kHead) {
+        AppendLine(out, line);
+    }
+    // Earliest date first; the class goes by the row's number, not by its place here.
+    for (std::size_t k = rows.size(); k-- > 0;) {
+        const ExportRow& row = rows[k];
+        AppendLine(out, k % 2 == 1 ? R"(    <tr class="tr1">)" : R"(    <tr class="tr2">)");
+        AppendCell(out, row.datum);
+        AppendCell(out, row.speziell);
+        AppendCell(out, row.titel);
+        AppendCell(out, row.beschreibung);
+        AppendLine(out, "    </tr>");
+    }
+    AppendLine(out, "  </table>");
+    out += R"(  <p id="footer">Dieses Dokument wurde mit <a href=")";
+    out += productUrl;
+    AppendLine(out, R"(">Kolvaro</a> erstellt.</p>)");
+    AppendLine(out, "</body>");
+    AppendLine(out, "</html>");
+    AppendLine(out, "");
+    AppendLine(out, R"(<!--  ##  ##   Code-Design by Quirmo | "Tavrek"   ##  ##  //-->)");
+    return platform::ToLatin1WithReferences(out);
+}
+
+std::string IoErrorText(int errorCode) {
+    switch (errorCode) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return "File access denied";
+        case ENOSPC:
+        case EDQUOT:
+            return "Disk full";
+        default:
+            return "I/O error " + std::to_string(errorCode);
+    }
+}
+
+void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows, std::string_view productUrl) {
+    const std::string document = BuildHtmlDocument(rows, productUrl);
+    try {
+        platform::WriteFileAtomically(path, document, {.keepBackup = false});
+    } catch (const std::system_error& error) {
+        throw ExportError(IoErrorText(error.code().value()));
+    }
+}
+
+}  // namespace exporter

@@ -19,4 +19,8 @@ std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_vi
 void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows,
                      std::string_view productUrl = kDefaultProductUrl);
 
+// The text of an output error by its errno: "File access denied", "Disk full" or
+// "I/O error <code>".
+std::string IoErrorText(int errorCode);
+
 }  // namespace exporter

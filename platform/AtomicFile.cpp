@@ -1,1 +1,347 @@
-// placeholder until implemented
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr int kNoFault = -1;
+std::atomic<int> gFaultStep{kNoFault};
+std::atomic<int> gFaultErrno{0};
+
+// True (with errno set) when a test asked this step to fail.
+bool FaultInjected(AtomicFileStep step) {
+    if (gFaultStep.load(std::memory_order_relaxed) != static_cast<int>(step)) {
+        return false;
+    }
+    errno = gFaultErrno.load(std::memory_order_relaxed);
+    return true;
+}
+
+[[noreturn]] void Fail(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the path that is finally replaced, so the links stay links. A
+// dangling link resolves to the path it names, which is then created.
+std::string ResolveLinks(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // the kernel's own limit for a path lookup
+    std::string current = path;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        ssize_t length;
+        while ((length = readlink(current.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size())) {
+            target.resize(target.size() * 2);  // the link changed under us and grew
+        }
+        if (length < 0) {
+            Fail(errno, "Cannot read link " + current);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
+    }
+    Fail(ELOOP, "Cannot resolve " + path);
+}
+
+std::string UniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    char text[40];
+    std::snprintf(text, sizeof text, ".%x%x%x.tmp", static_cast<unsigned>(getpid()), seed,
+                  counter.fetch_add(1, std::memory_order_relaxed));
+    return text;
+}
+
+// A hidden name next to `target`; long names are shortened so the result stays a valid name.
+std::string TemporaryName(const std::string& target) {
+    constexpr std::size_t kMaxBase = 180;
+    std::string base = NameOf(target);
+    if (base.size() > kMaxBase) {
+        base.resize(kMaxBase);
+    }
+    return FolderOf(target) + "/." + base + UniqueSuffix();
+}
+
+// A temporary file that is removed again unless it was renamed into place.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (FFd >= 0) {
+            ::close(FFd);
+        }
+        if (!FPath.empty()) {
+            ::unlink(FPath.c_str());
+        }
+    }
+
+    // `existing` is the file being replaced, whose owner and mode the new file takes.
+    void Create(const std::string& target, const struct stat* existing) {
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const std::string name = TemporaryName(target);
+            if (FaultInjected(AtomicFileStep::Create)) {
+                break;
+            }
+            // 0666 goes through the umask, as for any newly created file.
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                FFd = fd;
+                FPath = name;
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (FFd < 0) {
+            Fail(errno, "Cannot create a file in " + FolderOf(target));
+        }
+        if (existing != nullptr) {
+            // Only root may give a file away; for others the file stays theirs, as with any save.
+            if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+                [[maybe_unused]] const int ignored = ::fchown(FFd, existing->st_uid, existing->st_gid);
+            }
+            // After fchown, which clears set-user-ID bits.
+            if (::fchmod(FFd, existing->st_mode & 07777) != 0) {
+                Fail(errno, "Cannot set the permissions of " + FPath);
+            }
+        }
+    }
+
+    void Write(std::string_view bytes) {
+        const char* data = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = FaultInjected(AtomicFileStep::Write) ? -1 : ::write(FFd, data, left);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Fail(errno, "Cannot write " + FPath);
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        // An empty file still passes the write step, so a fault there is seen for it too.
+        if (bytes.empty() && FaultInjected(AtomicFileStep::Write)) {
+            Fail(errno, "Cannot write " + FPath);
+        }
+    }
+
+    void Sync() {
+        int result;
+        do {
+            result = FaultInjected(AtomicFileStep::Sync) ? -1 : ::fsync(FFd);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            Fail(errno, "Cannot sync " + FPath);
+        }
+    }
+
+    void Close() {
+        const int fd = FFd;
+        FFd = -1;
+        if (FaultInjected(AtomicFileStep::Close)) {
+            const int error = errno;
+            ::close(fd);
+            Fail(error, "Cannot close " + FPath);
+        }
+        // On Linux the descriptor is released even when close reports EINTR.
+        if (::close(fd) != 0 && errno != EINTR) {
+            Fail(errno, "Cannot close " + FPath);
+        }
+    }
+
+    // Hands the closed file over to the caller, who then removes or renames it.
+    std::string Release() { return std::exchange(FPath, std::string()); }
+
+    void RenameTo(const std::string& target, AtomicFileStep step) {
+        if (FaultInjected(step) || ::rename(FPath.c_str(), target.c_str()) != 0) {
+            Fail(errno, "Cannot rename " + FPath + " to " + target);
+        }
+        FPath.clear();
+    }
+
+private:
+    int FFd = -1;
+    std::string FPath;
+};
+
+void SyncFolder(const std::string& folder) {
+    // The rename has happened; a folder that cannot be synced (some file systems refuse) does not
+    // undo it, so this is best effort.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A second name for the file about to be replaced, made before the rename and moved to
+// "<target>~" after it, so a failed save leaves an older backup as it was. A hard link where
+// the file system allows one (no copying; the old file stays exactly as it was), else a copy.
+// Returns the temporary name, or throws.
+std::string PrepareBackup(const std::string& target, const struct stat& existing, bool sync) {
+    const std::string backup = target + "~";
+    if (FaultInjected(AtomicFileStep::Backup)) {
+        Fail(errno, "Cannot keep a backup of " + target);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string link = TemporaryName(backup);
+        if (::link(target.c_str(), link.c_str()) == 0) {
+            return link;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) {
+        Fail(errno, "Cannot keep a backup of " + target);
+    }
+    const std::string bytes = ReadWholeFile(target);
+    TemporaryFile copy;
+    copy.Create(backup, &existing);
+    copy.Write(bytes);
+    if (sync) {
+        copy.Sync();
+    }
+    copy.Close();
+    return copy.Release();
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : FFd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { ::close(FFd); }
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options) {
+    if (path.empty()) {
+        Fail(ENOENT, "Cannot write a file without a name");
+    }
+    const std::string target = ResolveLinks(path);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        Fail(errno, "Cannot write " + path);
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        Fail(EISDIR, "Cannot write " + path);
+    }
+
+    TemporaryFile temporary;
+    temporary.Create(target, exists ? &existing : nullptr);
+    temporary.Write(bytes);
+    if (options.sync) {
+        temporary.Sync();
+    }
+    temporary.Close();
+    std::string backupLink;
+    if (options.keepBackup && exists && S_ISREG(existing.st_mode)) {
+        backupLink = PrepareBackup(target, existing, options.sync);
+    }
+    try {
+        temporary.RenameTo(target, AtomicFileStep::Rename);
+    } catch (...) {
+        if (!backupLink.empty()) {
+            ::unlink(backupLink.c_str());
+        }
+        throw;
+    }
+    // The new file is in place: the save has succeeded. A backup that cannot take its name now
+    // is dropped rather than reported as a failed save.
+    if (!backupLink.empty() && ::rename(backupLink.c_str(), (target + "~").c_str()) != 0) {
+        ::unlink(backupLink.c_str());
+    }
+    if (options.sync) {
+        SyncFolder(FolderOf(target));
+    }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(errno, "Cannot open " + path);
+    }
+    const FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        Fail(errno, "Cannot read " + path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        Fail(EISDIR, "Cannot read " + path);
+    }
+    // One byte more than the size, so the read that finds the end needs no second buffer;
+    // files of unknown size (pipes, /proc) grow the buffer as they go.
+    const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    std::string data(expected > 0 ? expected + 1 : 64 * 1024, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == data.size()) {
+            data.resize(data.size() * 2);
+        }
+        const ssize_t count = ::read(fd, data.data() + used, data.size() - used);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(errno, "Cannot read " + path);
+        }
+        if (count == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(count);
+    }
+    data.resize(used);
+    return data;
+}
+
+namespace testing {
+
+void SetAtomicFileFault(AtomicFileStep step, int errnoValue) {
+    gFaultErrno.store(errnoValue, std::memory_order_relaxed);
+    gFaultStep.store(static_cast<int>(step), std::memory_order_relaxed);
+}
+
+void ClearAtomicFileFault() { gFaultStep.store(kNoFault, std::memory_order_relaxed); }
+
+}  // namespace testing
+
+}  // namespace platform

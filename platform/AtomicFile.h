@@ -23,4 +23,17 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
 // Reads a whole file; throws std::system_error when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 
+// The steps of WriteFileAtomically, in their order, for injecting faults.
+enum class AtomicFileStep { Create, Write, Sync, Close, Backup, Rename };
+
+namespace testing {
+
+// Makes every later WriteFileAtomically fail at `step` as if the system call there had set
+// `errnoValue`, until ClearAtomicFileFault. For tests of disk faults that the test machine
+// cannot produce (a run as root writes into read-only folders).
+void SetAtomicFileFault(AtomicFileStep step, int errnoValue);
+void ClearAtomicFileFault();
+
+}  // namespace testing
+
 }  // namespace platform

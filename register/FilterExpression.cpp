@@ -1,1 +1,409 @@
-// placeholder until implemented
+#include "register/FilterExpression.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/CaseFolding.h"
+#include "platform/Utf8.h"
+
+namespace reg {
+
+namespace {
+
+// Longest piece of the filter text that an error message quotes; a fuzzed text of megabytes
+// must not turn into a message of megabytes.
+constexpr std::size_t kQuotedTokenLength = 40;
+
+enum class Operator { Equal, NotEqual, Like };
+
+std::size_t FindIn(std::string_view text, std::string_view needle, std::size_t from) {
+    // memmem beats string_view::find by far on long texts: it does not restart a memchr for every
+    // occurrence of the needle's first byte.
+    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+// A "like" pattern: "%" matches any run of characters. Kept as the pieces between the "%"s, so
+// matching is a prefix check, a suffix check and an ordered search for each inner piece; taking
+// the leftmost hit of each inner piece is always right when "%" is the only wildcard.
+class LikePattern {
+public:
+    LikePattern() = default;
+    explicit LikePattern(std::string_view folded) {
+        const std::size_t firstWildcard = folded.find('%');
+        if (firstWildcard == std::string_view::npos) {
+            FHead = std::string(folded);
+            return;
+        }
+        FHasWildcard = true;
+        const std::size_t lastWildcard = folded.rfind('%');
+        FHead = std::string(folded.substr(0, firstWildcard));
+        FTail = std::string(folded.substr(lastWildcard + 1));
+        std::size_t start = firstWildcard + 1;
+        while (start <= lastWildcard) {
+            const std::size_t end = folded.find('%', start);
+            if (end > start) {
+                FInner.emplace_back(folded.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+    }
+
+    bool Matches(std::string_view text) const {
+        if (!FHasWildcard) {
+            return text == FHead;
+        }
+        if (text.size() < FHead.size() + FTail.size() || !text.starts_with(FHead) || !text.ends_with(FTail)) {
+            return false;
+        }
+        const std::string_view middle = text.substr(0, text.size() - FTail.size());
+        std::size_t position = FHead.size();
+        for (const std::string& piece : FInner) {
+            const std::size_t hit = FindIn(middle, piece, position);
+            if (hit == std::string_view::npos) {
+                return false;
+            }
+            position = hit + piece.size();
+        }
+        return true;
+    }
+
+private:
+    bool FHasWildcard = false;
+    std::string FHead;  // the whole pattern when it has no wildcard
+    std::string FTail;
+    std::vector<std::string> FInner;
+};
+
+struct Condition {
+    Field field = Field::Titel;
+    Operator op = Operator::Equal;
+    std::string text;     // folded constant of a text field, without its trailing star
+    bool prefix = false;  // the constant ended in "*": compare the beginning only
+    LikePattern pattern;
+    platform::Date date = platform::Date::FromSerial(0);
+    std::int32_t number = 0;
+};
+
+const std::optional<std::string>& TextOf(const Record& record, Field field) {
+    switch (field) {
+        case Field::Speziell:
+            return record.Speziell;
+        case Field::Titel:
+            return record.Titel;
+        case Field::Stichworte:
+            return record.Stichworte;
+        default:
+            return record.Beschreibung;
+    }
+}
+
+template <typename Texts>  // FoldedTexts or const FoldedTexts
+auto& FoldedOf(Texts& folded, Field field) {
+    switch (field) {
+        case Field::Speziell:
+            return folded.Speziell;
+        case Field::Titel:
+            return folded.Titel;
+        case Field::Stichworte:
+            return folded.Stichworte;
+        default:
+            return folded.Beschreibung;
+    }
+}
+
+bool IsTextField(Field field) {
+    return field != Field::ID && field != Field::Datum;
+}
+
+bool ConditionPasses(const Condition& condition, const Record& record, const FoldedTexts& folded) {
+    switch (condition.field) {
+        case Field::ID: {
+            const bool equal = record.ID == condition.number;
+            return condition.op == Operator::Equal ? equal : !equal;
+        }
+        case Field::Datum: {
+            const bool equal = record.Datum && *record.Datum == condition.date;
+            return condition.op == Operator::Equal ? equal : !equal;
+        }
+        default:
+            break;
+    }
+    // A field without value reads as the empty text for "=" and "<>" but contains nothing for
+    // "like": a keyword search must never find a record without keywords.
+    const std::string& text = FoldedOf(folded, condition.field);
+    switch (condition.op) {
+        case Operator::Like:
+            return TextOf(record, condition.field).has_value() && condition.pattern.Matches(text);
+        case Operator::Equal:
+            return condition.prefix ? text.starts_with(condition.text) : text == condition.text;
+        case Operator::NotEqual:
+            return condition.prefix ? !text.starts_with(condition.text) : text != condition.text;
+    }
+    return false;
+}
+
+bool IsBlank(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+}
+
+bool IsSymbol(char c) {
+    return c == '=' || c == '<' || c == '>';
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lowerA = static_cast<unsigned char>(a[i] >= 'A' && a[i] <= 'Z' ? a[i] + ('a' - 'A') : a[i]);
+        const auto lowerB = static_cast<unsigned char>(b[i] >= 'A' && b[i] <= 'Z' ? b[i] + ('a' - 'A') : b[i]);
+        if (lowerA != lowerB) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Token {
+    enum class Kind { Word, Symbol, Constant, End };
+    Kind kind = Kind::End;
+    std::string_view source;  // as written, quotes included
+    std::string value;        // a constant's text with doubled quotes read as one
+    std::size_t offset = 0;   // byte offset in the filter text
+};
+
+class Parser {
+public:
+    Parser(std::string_view text, const platform::LocaleServices& locale) : FText(text), FLocale(locale) {}
+
+    std::vector<std::vector<Condition>> Parse() {
+        std::vector<std::vector<Condition>> anyOf;
+        Token token = NextToken();
+        if (token.kind == Token::Kind::End) {
+            return anyOf;
+        }
+        anyOf.emplace_back();
+        for (;;) {
+            anyOf.back().push_back(ParseCondition(token));
+            token = NextToken();
+            if (token.kind == Token::Kind::End) {
+                return anyOf;
+            }
+            if (token.kind == Token::Kind::Word && EqualsIgnoringAsciiCase(token.source, "and")) {
+                // "and" binds tighter: the condition joins the current group.
+            } else if (token.kind == Token::Kind::Word && EqualsIgnoringAsciiCase(token.source, "or")) {
+                anyOf.emplace_back();
+            } else {
+                Fail(token, "expected 'and', 'or' or the end of the text");
+            }
+            token = NextToken();
+        }
+    }
+
+private:
+    Condition ParseCondition(const Token& fieldToken) {
+        Condition condition;
+        condition.field = ExpectField(fieldToken);
+
+        const Token opToken = NextToken();
+        if (opToken.kind == Token::Kind::Symbol && opToken.source == "=") {
+            condition.op = Operator::Equal;
+        } else if (opToken.kind == Token::Kind::Symbol && opToken.source == "<>") {
+            condition.op = Operator::NotEqual;
+        } else if (opToken.kind == Token::Kind::Word && EqualsIgnoringAsciiCase(opToken.source, "like")) {
+            condition.op = Operator::Like;
+            if (!IsTextField(condition.field)) {
+                Fail(opToken,
+                     "'like' compares text fields only, not '" + std::string(FieldName(condition.field)) + "'");
+            }
+        } else {
+            Fail(opToken, "expected '=', '<>' or 'like'");
+        }
+
+        const Token constant = NextToken();
+        if (constant.kind != Token::Kind::Constant) {
+            Fail(constant, "expected a constant in single quotes");
+        }
+        switch (condition.field) {
+            case Field::ID: {
+                const char* end = constant.value.data() + constant.value.size();
+                const auto [stop, error] = std::from_chars(constant.value.data(), end, condition.number);
+                if (error != std::errc() || stop != end || constant.value.empty()) {
+                    Fail(constant, "expected a whole number for 'ID'");
+                }
+                break;
+            }
+            case Field::Datum: {
+                const std::optional<platform::Date> date = FLocale.ParseDate(constant.value);
+                if (!date) {
+                    Fail(constant, "expected a date for 'Datum'");
+                }
+                condition.date = *date;
+                break;
+            }
+            default:
+                if (condition.op == Operator::Like) {
+                    condition.pattern = LikePattern(platform::FoldCase(constant.value));
+                } else {
+                    std::string_view value = constant.value;
+                    if (value.ends_with('*') && platform::CharacterCount(value) >= 2) {
+                        value.remove_suffix(1);
+                        condition.prefix = true;
+                    }
+                    condition.text = platform::FoldCase(value);
+                }
+        }
+        return condition;
+    }
+
+    Field ExpectField(const Token& token) {
+        if (token.kind == Token::Kind::Word) {
+            for (Field field : kAllFields) {
+                if (EqualsIgnoringAsciiCase(token.source, FieldName(field))) {
+                    return field;
+                }
+            }
+        }
+        Fail(token, "expected a field name (ID, Speziell, Datum, Titel, Stichworte or Beschreibung)");
+    }
+
+    Token NextToken() {
+        while (FPosition < FText.size() && IsBlank(FText[FPosition])) {
+            ++FPosition;
+        }
+        Token token;
+        token.offset = FPosition;
+        if (FPosition == FText.size()) {
+            return token;
+        }
+        const char first = FText[FPosition];
+        if (first == '\'') {
+            token.kind = Token::Kind::Constant;
+            std::size_t position = FPosition + 1;
+            for (;;) {
+                const std::size_t quote = FText.find('\'', position);
+                if (quote == std::string_view::npos) {
+                    token.source = FText.substr(FPosition);
+                    Fail(token, "the constant has no closing quote");
+                }
+                token.value.append(FText.substr(position, quote - position));
+                if (quote + 1 < FText.size() && FText[quote + 1] == '\'') {
+                    token.value.push_back('\'');
+                    position = quote + 2;
+                } else {
+                    position = quote + 1;
+                    break;
+                }
+            }
+            token.source = FText.substr(FPosition, position - FPosition);
+            FPosition = position;
+            return token;
+        }
+        const bool symbol = IsSymbol(first);
+        token.kind = symbol ? Token::Kind::Symbol : Token::Kind::Word;
+        std::size_t end = FPosition;
+        while (end < FText.size() && !IsBlank(FText[end]) && FText[end] != '\'' && IsSymbol(FText[end]) == symbol) {
+            ++end;
+        }
+        token.source = FText.substr(FPosition, end - FPosition);
+        FPosition = end;
+        return token;
+    }
+
+    [[noreturn]] void Fail(const Token& token, const std::string& what) const {
+        const std::size_t position = platform::CharacterCount(FText.substr(0, token.offset)) + 1;
+        std::string found;
+        if (token.kind == Token::Kind::End) {
+            found = "the end of the text";
+        } else {
+            const std::string_view shown = platform::FirstCharacters(token.source, kQuotedTokenLength);
+            found = "\"" + std::string(shown) + (shown.size() < token.source.size() ? "...\"" : "\"");
+        }
+        throw RegisterError("Cannot read the filter text at position " + std::to_string(position) + ": " + what +
+                            ", found " + found);
+    }
+
+    std::string_view FText;
+    const platform::LocaleServices& FLocale;
+    std::size_t FPosition = 0;
+};
+
+}  // namespace
+
+FoldedTexts FoldRecord(const Record& record) {
+    FoldedTexts folded;
+    for (Field field : {Field::Speziell, Field::Titel, Field::Stichworte, Field::Beschreibung}) {
+        FoldField(record, field, folded);
+    }
+    return folded;
+}
+
+void FoldField(const Record& record, Field field, FoldedTexts& folded) {
+    if (!IsTextField(field)) {
+        return;
+    }
+    const std::optional<std::string>& text = TextOf(record, field);
+    FoldedOf(folded, field) = text ? platform::FoldCase(*text) : std::string();
+}
+
+struct FilterExpression::Impl {
+    // Groups joined by "or", each a list of conditions joined by "and".
+    std::vector<std::vector<Condition>> anyOf;
+    unsigned fieldsUsed = 0;
+};
+
+FilterExpression::FilterExpression() : FImpl(std::make_unique<Impl>()) {}
+FilterExpression::FilterExpression(FilterExpression&&) noexcept = default;
+FilterExpression& FilterExpression::operator=(FilterExpression&&) noexcept = default;
+FilterExpression::~FilterExpression() = default;
+
+FilterExpression FilterExpression::Parse(std::string_view filterText, const platform::LocaleServices& locale) {
+    FilterExpression expression;
+    expression.FImpl->anyOf = Parser(filterText, locale).Parse();
+    for (const auto& group : expression.FImpl->anyOf) {
+        for (const Condition& condition : group) {
+            expression.FImpl->fieldsUsed |= 1u << static_cast<unsigned>(condition.field);
+        }
+    }
+    return expression;
+}
+
+bool FilterExpression::PassesAll() const {
+    return FImpl->anyOf.empty();
+}
+
+bool FilterExpression::Uses(Field field) const {
+    return (FImpl->fieldsUsed & (1u << static_cast<unsigned>(field))) != 0;
+}
+
+bool FilterExpression::Passes(const Record& record, const FoldedTexts& folded) const {
+    if (FImpl->anyOf.empty()) {
+        return true;
+    }
+    for (const auto& group : FImpl->anyOf) {
+        bool all = true;
+        for (const Condition& condition : group) {
+            if (!ConditionPasses(condition, record, folded)) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FilterExpression::Passes(const Record& record) const {
+    return Passes(record, FoldRecord(record));
+}
+
+}  // namespace reg

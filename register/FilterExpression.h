@@ -17,6 +17,9 @@ struct FoldedTexts {
     std::string Speziell, Titel, Stichworte, Beschreibung;
 };
 FoldedTexts FoldRecord(const Record& record);
+// Folds one text field into `folded` (the empty text for no value), for caches that fold only
+// the fields a filter reads. ID and Datum are not folded.
+void FoldField(const Record& record, Field field, FoldedTexts& folded);
 
 // A parsed filter text: conditions "Field op 'constant'" joined by "and" / "or" ("and" binds
 // tighter). Parsed once; evaluated per record.
@@ -31,6 +34,8 @@ public:
     ~FilterExpression();
 
     bool PassesAll() const;
+    // Whether a condition reads the field: only those folded texts need to be filled in.
+    bool Uses(Field field) const;
     bool Passes(const Record& record, const FoldedTexts& folded) const;
     bool Passes(const Record& record) const;  // folds on the fly; for tests
 

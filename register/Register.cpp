@@ -1,1 +1,479 @@
-// placeholder until implemented
+#include "register/Register.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
+#include "register/DataPacket.h"
+#include "register/FilterExpression.h"
+
+namespace reg {
+
+namespace {
+
+constexpr Field kTextFields[] = {Field::Speziell, Field::Titel, Field::Stichworte, Field::Beschreibung};
+
+unsigned Bit(Field field) {
+    return 1u << static_cast<unsigned>(field);
+}
+
+// What the filter knows of a record: its folded texts (filled in per field on first need) and
+// whether it passes the filter in force.
+struct RecordCache {
+    FoldedTexts folded;
+    unsigned foldedFields = 0;
+    bool passes = true;
+};
+
+std::string FitToWidth(std::string_view text, int width) {
+    return std::string(platform::FirstCharacters(text, static_cast<std::size_t>(width)));
+}
+
+}  // namespace
+
+struct Register::Impl {
+    RegisterImage image;
+    std::vector<RecordCache> cache;  // parallel to image.records
+    // Indices into image.records of the records in view, ascending; position p is view[p - 1].
+    std::vector<std::size_t> view;
+    std::size_t current = 0;  // index into view; meaningless while the view is empty
+    // FFilter parsed; held only while filtering is on (or set to be on while closed).
+    std::optional<FilterExpression> expression;
+    Record buffer;  // the open edit's values or the pending record
+    bool written = false;
+};
+
+Register::Register(const platform::LocaleServices& locale, std::string name)
+    : FLocale(locale), FName(std::move(name)), FImpl(std::make_unique<Impl>()) {}
+
+Register::~Register() = default;
+
+void Register::Fail(std::string_view text) const {
+    throw RegisterError(FName + ": " + std::string(text));
+}
+
+void Register::CheckActive() const {
+    if (FState == RegisterState::Closed) {
+        Fail("Cannot perform this operation on a closed dataset");
+    }
+}
+
+Field Register::FieldNamed(std::string_view fieldName) const {
+    const std::optional<Field> field = FieldByName(fieldName);
+    if (!field) {
+        Fail("Field '" + std::string(fieldName) + "' not found");
+    }
+    return *field;
+}
+
+// --- view and position ---
+
+int Register::RecordCount() const {
+    CheckActive();
+    return static_cast<int>(FImpl->view.size());
+}
+
+int Register::RecNo() const {
+    CheckActive();
+    if (FState == RegisterState::Inserting) {
+        return -1;
+    }
+    return FImpl->view.empty() ? 0 : static_cast<int>(FImpl->current) + 1;
+}
+
+void Register::SetRecNo(int position) {
+    CheckActive();
+    LeaveEdit();
+    if (position == RecNo()) {
+        return;
+    }
+    // Any other position outside the view is ignored: the current record stays, no error.
+    if (position >= 1 && position <= RecordCount()) {
+        FImpl->current = static_cast<std::size_t>(position - 1);
+    }
+}
+
+void Register::First() {
+    CheckActive();
+    LeaveEdit();
+    FImpl->current = 0;
+}
+
+void Register::Last() {
+    CheckActive();
+    LeaveEdit();
+    FImpl->current = FImpl->view.empty() ? 0 : FImpl->view.size() - 1;
+}
+
+void Register::Prior() {
+    CheckActive();
+    LeaveEdit();
+    if (FImpl->current > 0) {
+        --FImpl->current;
+    }
+}
+
+void Register::Next() {
+    CheckActive();
+    LeaveEdit();
+    if (FImpl->current + 1 < FImpl->view.size()) {
+        ++FImpl->current;
+    }
+}
+
+// --- editing ---
+
+void Register::Append() {
+    CheckActive();
+    LeaveEdit();
+    FImpl->buffer = Record();
+    FImpl->written = false;
+    FState = RegisterState::Inserting;
+}
+
+void Register::Edit() {
+    CheckActive();
+    if (FState != RegisterState::Browsing) {
+        return;  // an open edit or a pending record goes on
+    }
+    FImpl->written = false;
+    if (FImpl->view.empty()) {
+        FImpl->buffer = Record();
+        FState = RegisterState::Inserting;
+        return;
+    }
+    FImpl->buffer = FImpl->image.records[FImpl->view[FImpl->current]];
+    FState = RegisterState::Editing;
+}
+
+void Register::Post() {
+    if (FState == RegisterState::Editing || FState == RegisterState::Inserting) {
+        StoreOpenRecord();
+    }
+}
+
+void Register::Delete() {
+    CheckActive();
+    Impl& impl = *FImpl;
+    if (FState == RegisterState::Inserting) {
+        DropOpenRecord();
+        return;
+    }
+    if (impl.view.empty()) {
+        Fail("Cannot perform this operation on an empty dataset");
+    }
+    const std::size_t position = impl.current;
+    const std::size_t index = impl.view[position];
+    impl.image.records.erase(impl.image.records.begin() + static_cast<std::ptrdiff_t>(index));
+    impl.cache.erase(impl.cache.begin() + static_cast<std::ptrdiff_t>(index));
+    RemoveFromView(index);
+    impl.buffer = Record();
+    impl.written = false;
+    FState = RegisterState::Browsing;
+    // The record that took its place, or the new last one.
+    impl.current = impl.view.empty() ? 0 : std::min(position, impl.view.size() - 1);
+}
+
+void Register::LeaveEdit() {
+    if (FState != RegisterState::Editing && FState != RegisterState::Inserting) {
+        return;
+    }
+    if (FImpl->written) {
+        StoreOpenRecord();
+    } else {
+        DropOpenRecord();
+    }
+}
+
+void Register::DropOpenRecord() {
+    // A dropped pending record stood after the last record, so the last record becomes current.
+    if (FState == RegisterState::Inserting && !FImpl->view.empty()) {
+        FImpl->current = FImpl->view.size() - 1;
+    }
+    FImpl->buffer = Record();
+    FImpl->written = false;
+    FState = RegisterState::Browsing;
+}
+
+void Register::StoreOpenRecord() {
+    Impl& impl = *FImpl;
+    std::vector<Record>& records = impl.image.records;
+    if (FState == RegisterState::Inserting) {
+        if (impl.image.autoIncValue == std::numeric_limits<std::int32_t>::max()) {
+            Fail("No further ID can be given");
+        }
+        impl.buffer.ID = impl.image.autoIncValue++;
+        records.push_back(std::move(impl.buffer));
+        impl.cache.emplace_back();
+        Evaluate(records.size() - 1);
+        if (impl.cache.back().passes) {
+            impl.view.push_back(records.size() - 1);
+        }
+        // Stored or filtered out, the record stood after the last one.
+        impl.current = impl.view.empty() ? 0 : impl.view.size() - 1;
+    } else {
+        const std::size_t position = impl.current;
+        const std::size_t index = impl.view[position];
+        // To the end of the register order, whether or not a value changed.
+        std::move(records.begin() + static_cast<std::ptrdiff_t>(index) + 1, records.end(),
+                  records.begin() + static_cast<std::ptrdiff_t>(index));
+        records.back() = std::move(impl.buffer);
+        std::move(impl.cache.begin() + static_cast<std::ptrdiff_t>(index) + 1, impl.cache.end(),
+                  impl.cache.begin() + static_cast<std::ptrdiff_t>(index));
+        impl.cache.back() = RecordCache();
+        RemoveFromView(index);
+        Evaluate(records.size() - 1);
+        if (impl.cache.back().passes) {
+            impl.view.push_back(records.size() - 1);
+            impl.current = impl.view.size() - 1;
+        } else {
+            // Filtered out: the record that took its place, as after a deletion.
+            impl.current = impl.view.empty() ? 0 : std::min(position, impl.view.size() - 1);
+        }
+    }
+    impl.buffer = Record();
+    impl.written = false;
+    FState = RegisterState::Browsing;
+}
+
+void Register::RemoveFromView(std::size_t index) {
+    // The records after `index` moved down by one; a single pass over the view.
+    std::vector<std::size_t>& view = FImpl->view;
+    auto at = std::lower_bound(view.begin(), view.end(), index);
+    auto write = at;
+    for (auto read = (at != view.end() && *at == index) ? at + 1 : at; read != view.end(); ++read) {
+        *write++ = *read - 1;
+    }
+    view.erase(write, view.end());
+}
+
+// --- fields ---
+
+std::string Register::FieldValues(std::string_view fieldName) const {
+    return Text(FieldNamed(fieldName));
+}
+
+std::string Register::Text(Field field) const {
+    const Record* record = CurrentRecord();
+    if (record == nullptr) {
+        return {};
+    }
+    switch (field) {
+        case Field::ID:
+            return FState == RegisterState::Inserting ? std::string() : std::to_string(record->ID);
+        case Field::Datum:
+            return record->Datum ? FLocale.FormatDate(*record->Datum) : std::string();
+        case Field::Speziell:
+            return record->Speziell.value_or(std::string());
+        case Field::Titel:
+            return record->Titel.value_or(std::string());
+        case Field::Stichworte:
+            return record->Stichworte.value_or(std::string());
+        case Field::Beschreibung:
+            return record->Beschreibung.value_or(std::string());
+    }
+    return {};
+}
+
+std::string Register::AsString(Field field) const {
+    return Text(field);
+}
+
+void Register::SetFieldValues(std::string_view fieldName, std::string_view text) {
+    const Field field = FieldNamed(fieldName);
+    if (field == Field::ID) {
+        throw RegisterError("Field 'ID' cannot be modified");
+    }
+    if (FState != RegisterState::Editing && FState != RegisterState::Inserting) {
+        Fail("Dataset not in edit or insert mode");
+    }
+    Record& record = FImpl->buffer;
+    switch (field) {
+        case Field::Datum: {
+            const std::optional<platform::Date> date = FLocale.ParseDate(text);
+            if (!date) {
+                throw RegisterError("Invalid value for field 'Datum'");
+            }
+            record.Datum = *date;
+            break;
+        }
+        case Field::Speziell:
+            record.Speziell = FitToWidth(text, kSpeziellWidth);
+            break;
+        case Field::Titel:
+            record.Titel = FitToWidth(text, kTitelWidth);
+            break;
+        case Field::Stichworte:
+            record.Stichworte = FitToWidth(text, kStichworteWidth);
+            break;
+        case Field::Beschreibung:
+            record.Beschreibung = std::string(text);
+            break;
+        case Field::ID:
+            break;
+    }
+    FImpl->written = true;
+}
+
+// --- filter ---
+
+bool Register::FilterActive() const {
+    return FFiltered && FImpl->expression && !FImpl->expression->PassesAll();
+}
+
+void Register::Evaluate(std::size_t index) {
+    RecordCache& cache = FImpl->cache[index];
+    if (!FilterActive()) {
+        cache.passes = true;
+        return;
+    }
+    const FilterExpression& expression = *FImpl->expression;
+    const Record& record = FImpl->image.records[index];
+    for (Field field : kTextFields) {
+        if (expression.Uses(field) && (cache.foldedFields & Bit(field)) == 0) {
+            FoldField(record, field, cache.folded);
+            cache.foldedFields |= Bit(field);
+        }
+    }
+    cache.passes = expression.Passes(record, cache.folded);
+}
+
+void Register::RefilterAll() {
+    Impl& impl = *FImpl;
+    impl.view.clear();
+    for (std::size_t index = 0; index < impl.image.records.size(); ++index) {
+        Evaluate(index);
+        if (impl.cache[index].passes) {
+            impl.view.push_back(index);
+        }
+    }
+    impl.current = 0;
+}
+
+void Register::SetFilter(std::string filterText) {
+    if (!Active() || !FFiltered) {
+        FFilter = std::move(filterText);
+        FImpl->expression.reset();
+        return;
+    }
+    // Read first, so that a text that cannot be read leaves the register as it was.
+    FilterExpression expression = FilterExpression::Parse(filterText, FLocale);
+    LeaveEdit();
+    FFilter = std::move(filterText);
+    FImpl->expression = std::move(expression);
+    RefilterAll();
+}
+
+void Register::SetFiltered(bool filtered) {
+    if (!Active()) {
+        FFiltered = filtered;
+        FImpl->expression.reset();
+        return;
+    }
+    std::optional<FilterExpression> expression;
+    if (filtered && !FFiltered) {
+        expression = FilterExpression::Parse(FFilter, FLocale);
+    }
+    LeaveEdit();
+    if (filtered != FFiltered) {
+        FFiltered = filtered;
+        FImpl->expression = std::move(expression);
+        RefilterAll();
+    }
+    FImpl->current = 0;
+}
+
+// --- file ---
+
+void Register::Close() {
+    Impl& impl = *FImpl;
+    impl.image = RegisterImage();
+    impl.cache = {};
+    impl.view = {};
+    impl.current = 0;
+    impl.buffer = Record();
+    impl.written = false;
+    FState = RegisterState::Closed;
+}
+
+void Register::LoadFromFile(const std::string& fileName) {
+    Close();
+    std::string bytes;
+    try {
+        bytes = platform::ReadWholeFile(fileName);
+    } catch (const std::system_error&) {
+        throw RegisterError("Cannot open file " + fileName);
+    }
+    Open(ReadDataPacket(bytes, fileName, FName));
+}
+
+void Register::SaveToFile(const std::string& fileName) {
+    if (!Active()) {
+        return;
+    }
+    LeaveEdit();
+    const std::string bytes = WriteDataPacket(FImpl->image);
+    try {
+        platform::WriteFileAtomically(fileName, bytes, {.keepBackup = true, .sync = true});
+    } catch (const std::system_error&) {
+        throw RegisterError("Cannot create file " + fileName);
+    }
+}
+
+void Register::Open(RegisterImage image) {
+    Impl& impl = *FImpl;
+    if (FFiltered && !impl.expression) {
+        impl.expression = FilterExpression::Parse(FFilter, FLocale);  // a kept text that cannot be read
+    }
+    // The counter never gives an ID that a record already has.
+    std::int64_t highestId = 0;
+    for (const Record& record : image.records) {
+        highestId = std::max<std::int64_t>(highestId, record.ID);
+    }
+    if (image.autoIncValue <= highestId) {
+        image.autoIncValue =
+            static_cast<std::int32_t>(std::min<std::int64_t>(highestId + 1, std::numeric_limits<std::int32_t>::max()));
+    }
+    impl.image = std::move(image);
+    impl.cache.assign(impl.image.records.size(), RecordCache());
+    impl.buffer = Record();
+    impl.written = false;
+    FState = RegisterState::Browsing;
+    RefilterAll();
+}
+
+// --- direct reads ---
+
+const Record* Register::RecordAt(int position) const {
+    if (!Active() || position < 1 || position > static_cast<int>(FImpl->view.size())) {
+        return nullptr;
+    }
+    return &FImpl->image.records[FImpl->view[static_cast<std::size_t>(position - 1)]];
+}
+
+const Record* Register::CurrentRecord() const {
+    switch (FState) {
+        case RegisterState::Closed:
+            return nullptr;
+        case RegisterState::Editing:
+        case RegisterState::Inserting:
+            return &FImpl->buffer;
+        case RegisterState::Browsing:
+            break;
+    }
+    return FImpl->view.empty() ? nullptr : &FImpl->image.records[FImpl->view[FImpl->current]];
+}
+
+std::int32_t Register::AutoIncValue() const {
+    return FImpl->image.autoIncValue;
+}
+
+const std::vector<Record>& Register::AllRecords() const {
+    return FImpl->image.records;
+}
+
+}  // namespace reg

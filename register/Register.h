@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ public:
     const Record* RecordAt(int position) const;
     // The current or pending record, or nullptr.
     const Record* CurrentRecord() const;
-    std::int32_t AutoIncValue() const { return FAutoInc; }
+    std::int32_t AutoIncValue() const;
     // Every record in register order, whatever the filter lets through.
     const std::vector<Record>& AllRecords() const;
 
@@ -83,12 +84,24 @@ public:
 
 private:
     struct Impl;
+
+    [[noreturn]] void Fail(std::string_view text) const;  // "<name>: <text>"
+    void CheckActive() const;
+    Field FieldNamed(std::string_view fieldName) const;
+    bool FilterActive() const;
+    void LeaveEdit();
+    void StoreOpenRecord();
+    void DropOpenRecord();
+    void Evaluate(std::size_t index);
+    void RefilterAll();
+    void RemoveFromView(std::size_t index);
+    void Close();
+
     const platform::LocaleServices& FLocale;
     std::string FName;
     RegisterState FState = RegisterState::Browsing;
     std::string FFilter;
     bool FFiltered = false;
-    std::int32_t FAutoInc = 1;
     std::unique_ptr<Impl> FImpl;
 };
 

@@ -1,0 +1,19 @@
+#include "app/PendingRecord.h"
+#include "app/TformMain.h"
+#include "export/ExportRows.h"
+#include "export/HtmlDocument.h"
+#include "platform/qt/RunGuarded.h"
+
+void TformMain::mnuExportierenClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        std::vector<exporter::ExportRow> rows;
+        // The walk through the records in view drops a pending new record; it is begun again
+        // afterwards (also before a date error is shown), since the boxes still show it.
+        app::KeepingPendingRecord(cds1, [&] { rows = exporter::CollectExportRows(cds1, FLocale); });
+        const std::optional<std::string> fileName = SaveDialog2.Execute(FDialogs);
+        if (!fileName) {
+            return;
+        }
+        exporter::WriteHtmlExport(*fileName, rows, FProductUrl);
+    });
+}

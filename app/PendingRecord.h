@@ -1,0 +1,29 @@
+#pragma once
+
+#include "register/Register.h"
+
+namespace app {
+
+// Runs a step that leaves an open edit (a save, the export's walk) and begins the pending new
+// record again afterwards, also when the step fails, so the boxes that still show it and the
+// record that "Übernehmen" stores stay one and the same.
+template <typename Step>
+void KeepingPendingRecord(reg::Register& cds1, Step&& step) {
+    if (cds1.State() != reg::RegisterState::Inserting) {
+        step();
+        return;
+    }
+    try {
+        step();
+    } catch (...) {
+        if (cds1.Active() && cds1.State() != reg::RegisterState::Inserting) {
+            cds1.Append();
+        }
+        throw;
+    }
+    if (cds1.Active() && cds1.State() != reg::RegisterState::Inserting) {
+        cds1.Append();
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,116 @@
+#include "app/QtText.h"
+#include "app/RecordView.h"
+#include "app/TformMain.h"
+#include "platform/qt/RunGuarded.h"
+#include "ui_TformMain.h"
+
+void TformMain::btnFirstClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        cds1.First();
+        ShowRecord();
+        FillTitleList();
+    });
+}
+
+void TformMain::btnPriorClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        cds1.Prior();
+        ShowRecord();
+        FillTitleList();
+    });
+}
+
+void TformMain::btnNextClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        cds1.Next();
+        ShowRecord();
+        FillTitleList();
+    });
+}
+
+void TformMain::btnLastClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        cds1.Last();
+        ShowRecord();
+        FillTitleList();
+    });
+}
+
+void TformMain::btnNewClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        cds1.SetFilter("");
+        cds1.SetFiltered(false);
+        MarkFilterPanel("alle");
+        cds1.Append();
+        // The title list keeps the lines of its last rebuild.
+        ShowRecord();
+    });
+}
+
+void TformMain::btnDeleteClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        if (!platform::AskConfirmation(FDialogs, "Den Eintrag wirklich löschen?")) {
+            return;
+        }
+        if (cds1.RecordCount() == 0) {
+            return;
+        }
+        const int p0 = cds1.RecNo();
+        cds1.Delete();
+        FModified = 1;
+        cds1.SetFiltered(false);
+        ShowRecord();
+        FillChoiceLists();
+        cds1.SetFiltered(true);
+        cds1.SetRecNo(app::PositionAfterDelete(p0, cds1.RecordCount()));
+        ShowRecord();
+        FillTitleList();
+    });
+}
+
+void TformMain::btnUebernehmenClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        const QString datum = FUi->ebxDatum->text();
+        const QString titel = FUi->ebxTitel->text();
+        const QString stichworte = FUi->ebxStichworte->text();
+        const QString beschreibung = FUi->ebxBeschreibung->toPlainText();
+        if (titel.isEmpty()) {
+            platform::ShowPlainMessage(FDialogs, "Du musst einen Titel eingeben");
+            return;
+        }
+        cds1.Edit();
+        if (!datum.isEmpty()) {
+            cds1.SetFieldValues("Datum", app::ToStdString(datum));
+        }
+        cds1.SetFieldValues("Titel", app::ToStdString(titel));
+        cds1.SetFieldValues("Speziell", app::ToStdString(FUi->ebxSpeziell->text()));
+        if (!stichworte.isEmpty()) {
+            cds1.SetFieldValues("Stichworte", app::ToStdString(stichworte));
+        }
+        if (!beschreibung.isEmpty()) {
+            cds1.SetFieldValues("Beschreibung", app::StoredFromMemo(app::ToStdString(beschreibung)));
+        }
+        cds1.Post();
+        cds1.SetRecNo(cds1.RecordCount());
+        const bool storedInView = app::StoredRecordIsLastInView(cds1);
+        FillChoiceLists();
+        FillTitleList();
+        // The filter in force took the stored record out of the view: the boxes must show the
+        // record that is now current, or the next "Übernehmen" would write them into it.
+        if (!storedInView) {
+            ShowRecord();
+        }
+        FModified = 1;
+    });
+}
+
+void TformMain::lbxTitelClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        const int n = cds1.RecordCount();
+        const QModelIndex current = FUi->lbxTitel->selectionModel()->currentIndex();
+        const int i = current.isValid() ? current.row() : -1;
+        cds1.SetRecNo(n - i);
+        ShowRecord();
+        FillTitleList();
+    });
+}

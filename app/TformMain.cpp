@@ -1,0 +1,170 @@
+#include "app/TformMain.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+
+#include <array>
+
+#include "about/TformAbout.h"
+#include "app/TitleListModel.h"
+#include "export/HtmlDocument.h"
+#include "platform/qt/RunGuarded.h"
+#include "ui_TformMain.h"
+
+namespace {
+
+// The title list's line height at 96 dpi.
+constexpr int kTitleLineHeight = 13;
+
+}  // namespace
+
+TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleServices& locale, QWidget* parent)
+    : QMainWindow(parent),
+      FUi(std::make_unique<Ui::TformMain>()),
+      FTitleModel(nullptr),
+      FDialogs(dialogs),
+      FLocale(locale),
+      cds1(locale),
+      OpenDialog1(platform::FileDialogKind::Open, "XML|*.xml", "", false),
+      SaveDialog1(platform::FileDialogKind::Save, "XML|*.xml", ".xml", false),
+      SaveDialog2(platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true),
+      FProductUrl(exporter::kDefaultProductUrl) {
+    FUi->setupUi(this);
+    // A single fixed border with a minimise button and a close box, no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    FTitleModel = new app::TitleListModel(kTitleLineHeight, this);
+    FUi->lbxTitel->setModel(FTitleModel);
+
+    FitLabelsToText();
+    ConnectHandlers();
+    FormCreate();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        adjustSize();
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+TformMain::~TformMain() = default;
+
+void TformMain::FitLabelsToText() {
+    // The designed sizes are those of "MS Sans Serif"; a label grows where the font in use
+    // needs more room, so no caption is cut. A right-aligned label keeps its right edge.
+    for (QLabel* label : FUi->ClientArea->findChildren<QLabel*>()) {
+        label->ensurePolished();
+        const QSize needed = label->sizeHint();
+        QRect bounds = label->geometry();
+        if (needed.width() > bounds.width()) {
+            if (label->alignment() & Qt::AlignRight) {
+                bounds.setLeft(bounds.right() + 1 - needed.width());
+            } else {
+                bounds.setWidth(needed.width());
+            }
+        }
+        if (needed.height() > bounds.height()) {
+            bounds.setHeight(needed.height());
+        }
+        label->setGeometry(bounds);
+    }
+}
+
+void TformMain::ConnectHandlers() {
+    connect(FUi->mnuOeffnen, &QAction::triggered, this, &TformMain::mnuOeffnenClick);
+    connect(FUi->mnuSpeichern, &QAction::triggered, this, &TformMain::mnuSpeichernClick);
+    connect(FUi->mnuSpeichernunter, &QAction::triggered, this, &TformMain::mnuSpeichernunterClick);
+    connect(FUi->mnuExportieren, &QAction::triggered, this, &TformMain::mnuExportierenClick);
+    connect(FUi->mnuBeenden, &QAction::triggered, this, &TformMain::mnuBeendenClick);
+    connect(FUi->mnuAbout, &QAction::triggered, this, &TformMain::mnuAboutClick);
+
+    connect(FUi->btnFirst, &QPushButton::clicked, this, &TformMain::btnFirstClick);
+    connect(FUi->btnPrior, &QPushButton::clicked, this, &TformMain::btnPriorClick);
+    connect(FUi->btnNext, &QPushButton::clicked, this, &TformMain::btnNextClick);
+    connect(FUi->btnLast, &QPushButton::clicked, this, &TformMain::btnLastClick);
+    connect(FUi->btnNew, &QPushButton::clicked, this, &TformMain::btnNewClick);
+    connect(FUi->btnDelete, &QPushButton::clicked, this, &TformMain::btnDeleteClick);
+    connect(FUi->btnUebernehmen, &QPushButton::clicked, this, &TformMain::btnUebernehmenClick);
+    // A change of the current line by mouse or keyboard; FillTitleList blocks the signal.
+    connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TformMain::lbxTitelClick);
+
+    connect(FUi->btnAlle, &QPushButton::clicked, this, &TformMain::btnAlleClick);
+    connect(FUi->btnAllgemein, &QPushButton::clicked, this, &TformMain::btnAllgemeinClick);
+    // `activated` comes only from a user's pick, never from filling or emptying a list.
+    connect(FUi->cbxSpeziell, &QComboBox::activated, this, &TformMain::cbxSpeziellChange);
+    connect(FUi->cbxDatum, &QComboBox::activated, this, &TformMain::cbxDatumChange);
+    connect(FUi->cbxBuchstabe, &QComboBox::activated, this, &TformMain::cbxBuchstabeChange);
+    connect(FUi->cbxStichwort, &QComboBox::activated, this, &TformMain::cbxStichwortChange);
+    connect(FUi->btnSuchen, &QPushButton::clicked, this, &TformMain::btnSuchenClick);
+}
+
+void TformMain::FormCreate() {
+    FModified = 0;
+    const std::string home = QDir::homePath().toStdString();
+    OpenDialog1.SetInitialFolder(home);
+    SaveDialog1.SetInitialFolder(home);
+    SaveDialog2.SetInitialFolder(home);
+    MarkFilterPanel("alle");
+}
+
+void TformMain::MarkFilterPanel(std::string_view filterKey) {
+    struct FilterPanel {
+        QFrame* panel;
+        std::string_view key;
+        QComboBox* list;
+        QLineEdit* edit;
+    };
+    const std::array<FilterPanel, 7> panels = {{
+        {FUi->panAlle, "alle", nullptr, nullptr},
+        {FUi->panAllgemein, "allgemein", nullptr, nullptr},
+        {FUi->panSpeziell, "speziell", FUi->cbxSpeziell, nullptr},
+        {FUi->panDatum, "datum", FUi->cbxDatum, nullptr},
+        {FUi->panTitel, "titel", FUi->cbxBuchstabe, nullptr},
+        {FUi->panStichwort, "stichwort", FUi->cbxStichwort, nullptr},
+        {FUi->panSuchen, "suchen", nullptr, FUi->ebxSuchen},
+    }};
+    for (const FilterPanel& entry : panels) {
+        if (entry.key == filterKey) {
+            // A raised outer and a lowered inner bevel, 2 pixels each.
+            entry.panel->setFrameStyle(QFrame::Box | QFrame::Raised);
+            entry.panel->setLineWidth(2);
+            entry.panel->setMidLineWidth(0);
+            continue;
+        }
+        entry.panel->setFrameStyle(QFrame::NoFrame);
+        if (entry.list != nullptr) {
+            entry.list->setCurrentIndex(-1);
+        }
+        if (entry.edit != nullptr) {
+            entry.edit->clear();
+        }
+    }
+}
+
+void TformMain::mnuBeendenClick() {
+    platform::RunGuarded(FDialogs, [&] { close(); });
+}
+
+void TformMain::mnuAboutClick() {
+    platform::RunGuarded(FDialogs, [&] {
+        // Showing a visible window would change nothing anyway; it is neither moved nor raised.
+        if (FAboutWindow != nullptr && !FAboutWindow->isVisible()) {
+            FAboutWindow->show();
+        }
+    });
+}
+
+void TformMain::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    const bool ranToEnd = platform::RunGuarded(FDialogs, [&] { mayClose = FormClose(); });
+    if (ranToEnd && mayClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

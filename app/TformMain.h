@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/FileDialog.h"
+#include "platform/DialogService.h"
+#include "platform/LocaleServices.h"
+#include "register/Register.h"
+
+class QCloseEvent;
+class TformAbout;
+
+namespace Ui {
+class TformMain;
+}
+
+namespace app {
+class TitleListModel;
+}
+
+// The main window `formMain`: it owns the register cds1, the three file dialogs and every
+// control. Each command is a handler that changes the register and then brings the window in
+// line through the refresh routines.
+class TformMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The dialogs and the locale must outlive the window.
+    TformMain(platform::DialogService& dialogs, const platform::LocaleServices& locale, QWidget* parent = nullptr);
+    ~TformMain() override;
+
+    // The About window that "About" shows; it is created after the main window.
+    void AttachAboutWindow(TformAbout& formAbout) { FAboutWindow = &formAbout; }
+
+    reg::Register& DataSet() { return cds1; }
+    std::int32_t Modified() const { return FModified; }
+    const std::string& FileName() const { return FFileName; }
+    const app::FileDialog& OpenDialog() const { return OpenDialog1; }
+    const app::FileDialog& SaveDialog() const { return SaveDialog1; }
+    const app::FileDialog& ExportDialog() const { return SaveDialog2; }
+
+    // The refresh routines.
+    void MarkFilterPanel(std::string_view filterKey);
+    void ShowRecord();
+    void FillTitleList();
+    void FillChoiceLists();
+
+    // The handlers; each body runs guarded, so none lets an error out.
+    void mnuOeffnenClick();
+    void mnuSpeichernClick();
+    void mnuSpeichernunterClick();
+    void mnuExportierenClick();
+    void mnuBeendenClick();
+    void mnuAboutClick();
+    void btnFirstClick();
+    void btnPriorClick();
+    void btnNextClick();
+    void btnLastClick();
+    void btnNewClick();
+    void btnDeleteClick();
+    void btnUebernehmenClick();
+    void lbxTitelClick();
+    void btnAlleClick();
+    void btnAllgemeinClick();
+    void cbxSpeziellChange();
+    void cbxDatumChange();
+    void cbxBuchstabeChange();
+    void cbxStichwortChange();
+    void btnSuchenClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    void FitLabelsToText();
+    void FormCreate();
+    // Whether the window may close.
+    bool FormClose();
+    // Whether the calling command goes on: false when the answer Yes led to no save.
+    bool AskSaveChanges();
+    // "Speichern unter" without its guard; false when the dialog was cancelled.
+    bool SaveAs();
+    void SaveRegister(const std::string& fileName);
+    void ApplyFilter(std::string filterText, std::string_view filterKey);
+
+    std::unique_ptr<Ui::TformMain> FUi;
+    app::TitleListModel* FTitleModel;
+    platform::DialogService& FDialogs;
+    const platform::LocaleServices& FLocale;
+    reg::Register cds1;
+    std::int32_t FModified = 0;
+    std::string FFileName;
+    app::FileDialog OpenDialog1;
+    app::FileDialog SaveDialog1;
+    app::FileDialog SaveDialog2;
+    TformAbout* FAboutWindow = nullptr;
+    std::string FProductUrl;
+};

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/LiteralChoiceLists.h"
+#include "bench/RegisterGenerator.h"
+#include "bench/SqlitePeer.h"
+#include "filtering/ChoiceLists.h"
+#include "platform/LocaleServices.h"
+#include "register/DataPacket.h"
+#include "register/Register.h"
+
+namespace bench {
+namespace {
+
+constexpr int kRecords = 2000;
+
+const reg::RegisterImage& TestImage() {
+    static const reg::RegisterImage image = GenerateRegister(kRecords);
+    return image;
+}
+
+const platform::LocaleServices& Locale() {
+    static const platform::LocaleServices locale("de_DE");
+    return locale;
+}
+
+std::size_t Characters(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+TEST(RegisterGenerator, SameSeedGivesTheSameRegisterAndAnotherSeedAnother) {
+    EXPECT_EQ(GenerateRegister(300, 7), GenerateRegister(300, 7));
+    EXPECT_NE(GenerateRegister(300, 7), GenerateRegister(300, 8));
+}
+
+TEST(RegisterGenerator, RecordsHaveTheShapeTheBenchmarksAssume) {
+    const auto& records = TestImage().records;
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kRecords));
+    int general = 0, undated = 0, digitTitles = 0, sharpSTitles = 0, blankKeywords = 0, multiLine = 0;
+    std::set<std::string> categories;
+    std::set<std::int32_t> ids;
+    for (const reg::Record& record : records) {
+        ids.insert(record.ID);
+        EXPECT_LT(record.ID, TestImage().autoIncValue);
+        ASSERT_TRUE(record.Speziell && record.Titel);
+        EXPECT_LE(Characters(*record.Speziell), static_cast<std::size_t>(reg::kSpeziellWidth));
+        if (record.Speziell->empty()) {
+            ++general;
+        } else {
+            categories.insert(Lower(*record.Speziell));
+        }
+        if (!record.Datum) {
+            ++undated;
+        } else {
+            EXPECT_GE(record.Datum->Year(), 1985);
+            EXPECT_LE(record.Datum->Year(), 2024);
+        }
+        const std::size_t titleLength = Characters(*record.Titel);
+        EXPECT_GE(titleLength, 10u) << *record.Titel;
+        EXPECT_LE(titleLength, 50u) << *record.Titel;
+        digitTitles += (*record.Titel)[0] >= '0' && (*record.Titel)[0] <= '9';
+        sharpSTitles += record.Titel->starts_with("ß");
+        if (record.Stichworte) {
+            EXPECT_LE(Characters(*record.Stichworte), static_cast<std::size_t>(reg::kStichworteWidth));
+            blankKeywords += record.Stichworte->find(", ") != std::string::npos;
+        }
+        if (record.Beschreibung) {
+            EXPECT_LE(Characters(*record.Beschreibung), 2000u);
+            multiLine += record.Beschreibung->find("\r\n") != std::string::npos;
+            // Every line break is CR LF.
+            for (std::size_t at = record.Beschreibung->find('\n'); at != std::string::npos;
+                 at = record.Beschreibung->find('\n', at + 1)) {
+                ASSERT_TRUE(at > 0 && (*record.Beschreibung)[at - 1] == '\r');
+            }
+        }
+    }
+    EXPECT_EQ(ids.size(), records.size()) << "IDs must be unique";
+    EXPECT_NEAR(general, kRecords / 4, kRecords / 20);
+    EXPECT_GT(undated, 0);
+    EXPECT_GT(digitTitles, 0);
+    EXPECT_GT(sharpSTitles, 0);
+    EXPECT_GT(blankKeywords, 0);
+    EXPECT_GT(multiLine, kRecords / 2);
+    EXPECT_GT(categories.size(), 150u);
+    EXPECT_LE(categories.size(), 300u);
+}
+
+TEST(RegisterGenerator, Windows1252HasOneBytePerCharacter) {
+    EXPECT_EQ(Utf8ToWindows1252("Grüße – 5 € „x“ ß"),
+              "Gr\xFC\xDF"
+              "e \x96 5 \x80 \x84x\x93 \xDF");
+    EXPECT_THROW(Utf8ToWindows1252("\xE2\x82"), std::invalid_argument);
+    EXPECT_THROW(Utf8ToWindows1252("\xE4\xB8\xAD"), std::invalid_argument);  // 中
+}
+
+TEST(RegisterGenerator, OlderFormLosesTheEncodingDeclarationOnly) {
+    EXPECT_EQ(ToOlderDataPacket("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><A B=\"ä\"/>"),
+              "<?xml version=\"1.0\" standalone=\"yes\"?><A B=\"\xE4\"/>");
+}
+
+TEST(RegisterGenerator, BothFileFormsReadBackAsTheGeneratedRegister) {
+    const reg::RegisterImage image = GenerateRegister(300);
+    for (const FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252}) {
+        const std::string bytes = RegisterFileBytes(image, encoding);
+        EXPECT_EQ(reg::ReadDataPacket(bytes, "generated.xml"), image)
+            << (encoding == FileEncoding::Utf8 ? "UTF-8" : "Windows-1252");
+    }
+}
+
+class FilterAgreesWithSqlite : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FilterAgreesWithSqlite, OnTheNumberOfRecords) {
+    const FilterCase filter = FilterCases(TestImage(), Locale()).at(GetParam());
+    static SqlitePeer peer(TestImage());
+    reg::Register cds1(Locale());
+    cds1.Open(TestImage());
+    cds1.SetFilter(filter.filterText);
+    cds1.SetFiltered(true);
+    SqlitePeer::Statement count(peer.Handle(), "SELECT count(*) FROM Register WHERE " + filter.sqlWhere);
+    const std::int64_t expected = count.Scalar();
+    EXPECT_GT(expected, 0) << "the probe should select something";
+    EXPECT_EQ(cds1.RecordCount(), expected) << filter.filterText;
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenFilters, FilterAgreesWithSqlite, testing::Range<std::size_t>(0, 7),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return FilterCases(TestImage(), Locale()).at(info.param).name;
+                         });
+
+TEST(ChoiceLists, EqualTheLiteralAlgorithmEntryForEntry) {
+    reg::Register literal(Locale());
+    literal.Open(TestImage());
+    literal.SetRecNo(1234);
+    reg::Register fast(Locale());
+    fast.Open(TestImage());
+    fast.SetRecNo(1234);
+
+    const filtering::ChoiceLists expected = CollectChoiceListsLiterally(literal, Locale());
+    const filtering::ChoiceLists actual = filtering::CollectChoiceLists(fast, Locale());
+    EXPECT_EQ(actual.dates, expected.dates);
+    EXPECT_EQ(actual.categories, expected.categories);
+    EXPECT_EQ(actual.keywords, expected.keywords);
+    EXPECT_EQ(fast.RecNo(), literal.RecNo());
+    EXPECT_EQ(fast.Filtered(), literal.Filtered());
+}
+
+}  // namespace
+}  // namespace bench

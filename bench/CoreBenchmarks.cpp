@@ -1,0 +1,336 @@
+// The register, filters, choice lists, title list reading and export on generated registers, each
+// beside its yardstick in the same run. Names are Work/Side/Records; scripts/bench pairs them up.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include "bench/BenchData.h"
+#include "bench/LiteralChoiceLists.h"
+#include "bench/SqlitePeer.h"
+#include "export/ExportRows.h"
+#include "export/HtmlDocument.h"
+#include "filtering/ChoiceLists.h"
+
+namespace bench {
+namespace {
+
+constexpr int kSizes[] = {kSmallRegister, kMediumRegister, kLargeRegister};
+
+reg::Register& OpenRegister(int records) {
+    static std::map<int, std::unique_ptr<reg::Register>> registers;
+    auto& slot = registers[records];
+    if (!slot) {
+        slot = std::make_unique<reg::Register>(GermanLocale());
+        slot->Open(Image(records));
+    }
+    return *slot;
+}
+
+SqlitePeer& Peer(int records) {
+    static std::map<int, std::unique_ptr<SqlitePeer>> peers;
+    auto& slot = peers[records];
+    if (!slot) {
+        slot = std::make_unique<SqlitePeer>(Image(records));
+    }
+    return *slot;
+}
+
+void ThrowErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// The peers of saving and exporting: the same bytes with one write (and an fsync when asked).
+void WriteOnce(const std::string& path, const std::string& bytes, bool sync) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ThrowErrno("open " + path);
+    }
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written != static_cast<ssize_t>(bytes.size()) || (sync && ::fsync(fd) != 0)) {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), "write " + path);
+    }
+    if (::close(fd) != 0) {
+        ThrowErrno("close " + path);
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string bytes(FileSize(path), '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowErrno("open " + path);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got <= 0) {
+            ::close(fd);
+            ThrowErrno("read " + path);
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Every record as an export row, in register order; records without a date get the empty text.
+std::vector<exporter::ExportRow> ExportRowsOf(const reg::RegisterImage& image) {
+    std::vector<exporter::ExportRow> rows;
+    rows.reserve(image.records.size());
+    for (const reg::Record& record : image.records) {
+        rows.push_back({record.Datum ? GermanLocale().FormatDate(*record.Datum) : std::string(),
+                        record.Speziell.value_or(""), record.Titel.value_or(""), record.Beschreibung.value_or("")});
+    }
+    return rows;
+}
+
+benchmark::internal::Benchmark* Add(const std::string& work, const std::string& side, int records,
+                                    std::function<void(benchmark::State&)> body) {
+    return benchmark::RegisterBenchmark((work + "/" + side + "/" + std::to_string(records)).c_str(),
+                                        [body](benchmark::State& state) { RunGuarded(state, [&] { body(state); }); })
+        ->Unit(benchmark::kMillisecond);
+}
+
+void OpenOurs(benchmark::State& state, int records, FileEncoding encoding) {
+    const std::string& path = RegisterFile(records, encoding);
+    reg::Register cds1(GermanLocale());
+    for (auto _ : state) {
+        cds1.LoadFromFile(path);
+    }
+    state.counters["records"] = cds1.RecordCount();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
+}
+
+void OpenPugixml(benchmark::State& state, int records, FileEncoding encoding) {
+    const std::string& path = RegisterFile(records, encoding);
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result = document.load_file(path.c_str());
+        if (!result) {
+            throw std::runtime_error(std::string("pugixml: ") + result.description());
+        }
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
+}
+
+void SaveOurs(benchmark::State& state, int records) {
+    const std::string path = BenchFile("save-ours-" + std::to_string(records) + ".xml");
+    reg::Register& cds1 = OpenRegister(records);
+    for (auto _ : state) {
+        cds1.SaveToFile(path);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
+}
+
+void SavePeer(benchmark::State& state, int records) {
+    // The bytes our save writes, so both sides write the same amount.
+    const std::string source = BenchFile("save-source-" + std::to_string(records) + ".xml");
+    OpenRegister(records).SaveToFile(source);
+    const std::string bytes = ReadFile(source);
+    const std::string path = BenchFile("save-peer-" + std::to_string(records) + ".xml");
+    for (auto _ : state) {
+        WriteOnce(path, bytes, true);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void FilterOurs(benchmark::State& state, int records, std::size_t caseIndex) {
+    const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
+    reg::Register& cds1 = OpenRegister(records);
+    int rows = 0;
+    for (auto _ : state) {
+        cds1.SetFiltered(false);
+        cds1.SetFilter("");
+        const double start = Now();
+        cds1.SetFilter(filter.filterText);
+        cds1.SetFiltered(true);
+        rows = cds1.RecordCount();
+        state.SetIterationTime(Now() - start);
+    }
+    cds1.SetFiltered(false);
+    cds1.SetFilter("");
+    state.counters["rows"] = rows;
+}
+
+void FilterSqlite(benchmark::State& state, int records, std::size_t caseIndex) {
+    const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
+    SqlitePeer& peer = Peer(records);
+    SqlitePeer::Statement count(peer.Handle(), "SELECT count(*) FROM Register WHERE " + filter.sqlWhere);
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        const double start = Now();
+        rows = count.Scalar();
+        state.SetIterationTime(Now() - start);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// As after opening a file: no filter, the last record current.
+reg::Register& UnfilteredRegister(int records) {
+    reg::Register& cds1 = OpenRegister(records);
+    cds1.SetFilter("");
+    cds1.SetFiltered(false);
+    cds1.SetRecNo(cds1.RecordCount());
+    return cds1;
+}
+
+template <class Lists>
+void CountLists(benchmark::State& state, const Lists& lists) {
+    state.counters["dates"] = static_cast<double>(lists.dates.size());
+    state.counters["categories"] = static_cast<double>(lists.categories.size());
+    state.counters["keywords"] = static_cast<double>(lists.keywords.size());
+}
+
+void ChoiceListsOurs(benchmark::State& state, int records) {
+    reg::Register& cds1 = UnfilteredRegister(records);
+    filtering::ChoiceLists lists;
+    for (auto _ : state) {
+        lists = filtering::CollectChoiceLists(cds1, GermanLocale());
+        benchmark::DoNotOptimize(lists.keywords.data());
+    }
+    CountLists(state, lists);
+}
+
+void ChoiceListsLiteral(benchmark::State& state, int records) {
+    reg::Register& cds1 = UnfilteredRegister(records);
+    filtering::ChoiceLists lists;
+    for (auto _ : state) {
+        lists = CollectChoiceListsLiterally(cds1, GermanLocale());
+        benchmark::DoNotOptimize(lists.keywords.data());
+    }
+    CountLists(state, lists);
+}
+
+void ChoiceListsSqlite(benchmark::State& state, int records) {
+    SqlitePeer& peer = Peer(records);
+    SqliteChoiceLists lists;
+    for (auto _ : state) {
+        lists = QueryChoiceLists(peer);
+        benchmark::DoNotOptimize(lists.keywords.data());
+    }
+    CountLists(state, lists);
+}
+
+// The reading half of the title list: every record in view by position, newest first.
+void TitleReadingOurs(benchmark::State& state, int records) {
+    reg::Register& cds1 = UnfilteredRegister(records);
+    std::vector<std::string> titles;
+    for (auto _ : state) {
+        titles.clear();
+        const int position = cds1.RecNo();
+        const int count = cds1.RecordCount();
+        titles.reserve(static_cast<std::size_t>(count));
+        for (int k = count; k >= 1; --k) {
+            cds1.SetRecNo(k);
+            titles.push_back(cds1.FieldValues("Titel"));
+        }
+        cds1.SetRecNo(position);
+        benchmark::DoNotOptimize(titles.data());
+    }
+}
+
+void TitleReadingVector(benchmark::State& state, int records) {
+    const reg::RegisterImage& image = Image(records);
+    std::vector<std::string> titles;
+    for (auto _ : state) {
+        titles.clear();
+        titles.reserve(image.records.size());
+        for (auto it = image.records.rbegin(); it != image.records.rend(); ++it) {
+            titles.push_back(it->Titel.value_or(""));
+        }
+        benchmark::DoNotOptimize(titles.data());
+    }
+}
+
+void ExportOurs(benchmark::State& state, int records) {
+    const auto rows = ExportRowsOf(Image(records));
+    const std::string path = BenchFile("export-ours-" + std::to_string(records) + ".htm");
+    for (auto _ : state) {
+        exporter::WriteHtmlExport(path, rows);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
+}
+
+void ExportWrite(benchmark::State& state, int records) {
+    const std::string bytes = exporter::BuildHtmlDocument(ExportRowsOf(Image(records)));
+    const std::string path = BenchFile("export-peer-" + std::to_string(records) + ".htm");
+    for (auto _ : state) {
+        WriteOnce(path, bytes, false);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// Collecting and date-ordering the rows needs every record dated: a register of the dated ones.
+void ExportRowsOurs(benchmark::State& state, int records) {
+    reg::RegisterImage dated = Image(records);
+    std::erase_if(dated.records, [](const reg::Record& record) { return !record.Datum; });
+    reg::Register cds1(GermanLocale());
+    cds1.Open(std::move(dated));
+    cds1.SetRecNo(cds1.RecordCount());
+    std::vector<exporter::ExportRow> rows;
+    for (auto _ : state) {
+        rows = exporter::CollectExportRows(cds1, GermanLocale());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+void RegisterAll() {
+    using benchmark::State;
+    static const char* const kFilterNames[] = {"General",   "Category", "Date",  "TitleA",
+                                               "TitleHash", "Keyword",  "Search"};
+    for (const int n : kSizes) {
+        Add("Open.Utf8", "Ours", n, [n](State& s) { OpenOurs(s, n, FileEncoding::Utf8); })->UseRealTime();
+        Add("Open.Utf8", "Pugixml", n, [n](State& s) { OpenPugixml(s, n, FileEncoding::Utf8); })->UseRealTime();
+        Add("Open.Windows1252", "Ours", n, [n](State& s) { OpenOurs(s, n, FileEncoding::Windows1252); })->UseRealTime();
+        Add("Open.Windows1252", "Pugixml", n, [n](State& s) {
+            OpenPugixml(s, n, FileEncoding::Windows1252);
+        })->UseRealTime();
+        Add("Save", "Ours", n, [n](State& s) { SaveOurs(s, n); })->UseRealTime();
+        Add("Save", "WriteFsync", n, [n](State& s) { SavePeer(s, n); })->UseRealTime();
+
+        for (std::size_t i = 0; i < std::size(kFilterNames); ++i) {
+            const std::string work = std::string("Filter.") + kFilterNames[i];
+            Add(work, "Ours", n, [n, i](State& s) { FilterOurs(s, n, i); })->UseManualTime();
+            Add(work, "Sqlite", n, [n, i](State& s) { FilterSqlite(s, n, i); })->UseManualTime();
+        }
+
+        Add("ChoiceLists", "Ours", n, [n](State& s) { ChoiceListsOurs(s, n); })->UseRealTime();
+        Add("ChoiceLists", "Sqlite", n, [n](State& s) { ChoiceListsSqlite(s, n); })->UseRealTime();
+        auto* literal = Add("ChoiceLists", "Literal", n, [n](State& s) { ChoiceListsLiteral(s, n); })->UseRealTime();
+        if (n == kLargeRegister) {
+            // Quadratic: one run takes seconds here.
+            literal->Iterations(1)->Repetitions(1);
+        }
+
+        Add("TitleList.Reading", "Ours", n, [n](State& s) { TitleReadingOurs(s, n); })->UseRealTime();
+        Add("TitleList.Reading", "Vector", n, [n](State& s) { TitleReadingVector(s, n); })->UseRealTime();
+
+        Add("Export", "Ours", n, [n](State& s) { ExportOurs(s, n); })->UseRealTime();
+        Add("Export", "Write", n, [n](State& s) { ExportWrite(s, n); })->UseRealTime();
+        Add("ExportRows", "Ours", n, [n](State& s) { ExportRowsOurs(s, n); })->UseRealTime();
+    }
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    bench::RegisterAll();
+    return bench::RunBenchmarkMain(argc, argv);
+}

@@ -1,0 +1,48 @@
+// Writes a generated register file: kolvaro_bench_generate [--records N] [--seed S]
+// [--encoding utf8|windows-1252] FILE
+
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "bench/RegisterGenerator.h"
+
+int main(int argc, char** argv) {
+    int records = bench::kLargeRegister;
+    std::uint64_t seed = bench::kDefaultSeed;
+    auto encoding = bench::FileEncoding::Utf8;
+    std::string path;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (arg == "--records" && i + 1 < argc) {
+                records = std::stoi(argv[++i]);
+            } else if (arg == "--seed" && i + 1 < argc) {
+                seed = std::stoull(argv[++i]);
+            } else if (arg == "--encoding" && i + 1 < argc) {
+                const std::string_view name = argv[++i];
+                if (name != "utf8" && name != "windows-1252") {
+                    throw std::invalid_argument("unknown encoding " + std::string(name));
+                }
+                encoding = name == "utf8" ? bench::FileEncoding::Utf8 : bench::FileEncoding::Windows1252;
+            } else if (path.empty() && !arg.starts_with("--")) {
+                path = arg;
+            } else {
+                throw std::invalid_argument("unexpected argument " + std::string(arg));
+            }
+        }
+        if (path.empty()) {
+            throw std::invalid_argument("no output file given");
+        }
+        const std::string bytes = bench::RegisterFileBytes(bench::GenerateRegister(records, seed), encoding);
+        bench::WriteWholeFile(path, bytes);
+        std::cout << path << ": " << records << " records, " << bytes.size() << " bytes\n";
+    } catch (const std::exception& error) {
+        std::cerr << argv[0] << ": " << error.what() << "\n"
+                  << "usage: " << argv[0] << " [--records N] [--seed S] [--encoding utf8|windows-1252] FILE\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,289 @@
+// The user's commands in the real main window (offscreen), dialogs answered by script. Each
+// repetition is one command, so median and spread are those of single commands. The time
+// includes the events the command leaves (layout and painting of the list view).
+//
+//   kolvaro_bench_window [benchmark flags]
+//   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen")
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/TformMain.h"
+#include "bench/BenchData.h"
+#include "platform/DialogService.h"
+
+namespace bench {
+namespace {
+
+constexpr int kSizes[] = {kSmallRegister, kMediumRegister, kLargeRegister};
+
+// Answers the dialogs a benchmark's commands open; anything else is noted as a fault.
+class ScriptedAnswers : public platform::DialogService {
+public:
+    explicit ScriptedAnswers(std::string openPath) : FOpenPath(std::move(openPath)) {}
+
+    platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override {
+        if (request.buttons == platform::MessageButtons::YesNo) {
+            // Yes to deleting; No to saving before another file opens.
+            return request.icon == platform::MessageIcon::Question ? platform::MessageAnswer::Yes
+                                                                   : platform::MessageAnswer::No;
+        }
+        FUnexpected.push_back(request.text);
+        return platform::MessageAnswer::Ok;
+    }
+
+    std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest& request) override {
+        if (request.kind == platform::FileDialogKind::Open) {
+            return FOpenPath;
+        }
+        FUnexpected.push_back("save dialog");
+        return std::nullopt;
+    }
+
+    // Throws with the first unexpected box, so the benchmark reports it.
+    void CheckNothingUnexpected() {
+        if (!FUnexpected.empty()) {
+            const std::string text = FUnexpected.front();
+            FUnexpected.clear();
+            throw std::runtime_error("unexpected dialog: " + text);
+        }
+    }
+
+private:
+    std::string FOpenPath;
+    std::vector<std::string> FUnexpected;
+};
+
+struct Window {
+    explicit Window(const std::string& path) : answers(path), form(answers, GermanLocale()) {
+        form.resize(1024, 768);
+        form.show();
+        form.mnuOeffnenClick();
+        QCoreApplication::processEvents();
+        answers.CheckNothingUnexpected();
+    }
+    template <class T>
+    T* Control(const char* name) {
+        T* control = form.findChild<T*>(QString::fromLatin1(name));
+        if (control == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return control;
+    }
+
+    ScriptedAnswers answers;
+    TformMain form;
+};
+
+// One window per size, opened once and shared by the commands (which run in an order that
+// keeps each one meaningful: the deleting and editing ones come late, opening again last).
+std::map<int, std::unique_ptr<Window>>& Windows() {
+    static std::map<int, std::unique_ptr<Window>> windows;
+    return windows;
+}
+
+Window& SharedWindow(int records) {
+    auto& slot = Windows()[records];
+    if (!slot) {
+        slot = std::make_unique<Window>(RegisterFile(records, FileEncoding::Utf8));
+    }
+    return *slot;
+}
+
+// Times one command and the events it leaves behind.
+void TimeCommand(benchmark::State& state, Window& window, const std::function<void()>& command) {
+    const double start = Now();
+    command();
+    QCoreApplication::processEvents();
+    state.SetIterationTime(Now() - start);
+    window.answers.CheckNothingUnexpected();
+}
+
+void Reset(Window& window) {
+    window.form.btnAlleClick();
+    QCoreApplication::processEvents();
+}
+
+void TitleListWindow(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] { window.form.FillTitleList(); });
+    }
+}
+
+void NextCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    window.form.btnFirstClick();
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] { window.form.btnNextClick(); });
+    }
+}
+
+void TitleClickCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    auto* list = window.Control<QListView>("lbxTitel");
+    // A click changes the current line; that signal runs lbxTitelClick.
+    static int line = 0;
+    for (auto _ : state) {
+        line = (line + 7919) % std::max(1, list->model()->rowCount());
+        TimeCommand(state, window, [&] {
+            list->selectionModel()->setCurrentIndex(list->model()->index(line, 0), QItemSelectionModel::ClearAndSelect);
+        });
+    }
+}
+
+void KeywordCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    auto* keywords = window.Control<QComboBox>("cbxStichwort");
+    for (auto _ : state) {
+        Reset(window);
+        const int entry = keywords->findText(QString::fromStdString(GeneratorProbes().keyword), Qt::MatchFixedString);
+        if (entry < 0) {
+            throw std::runtime_error("the keyword list lacks " + GeneratorProbes().keyword);
+        }
+        keywords->setCurrentIndex(entry);
+        TimeCommand(state, window, [&] { window.form.cbxStichwortChange(); });
+    }
+}
+
+void SearchCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    for (auto _ : state) {
+        Reset(window);
+        window.Control<QLineEdit>("ebxSuchen")->setText(QString::fromStdString(GeneratorProbes().searchText));
+        TimeCommand(state, window, [&] { window.form.btnSuchenClick(); });
+    }
+}
+
+void ApplyCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    auto* description = window.Control<QPlainTextEdit>("ebxBeschreibung");
+    static int edit = 0;
+    for (auto _ : state) {
+        description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag %1").arg(++edit));
+        TimeCommand(state, window, [&] { window.form.btnUebernehmenClick(); });
+    }
+}
+
+void DeleteCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] { window.form.btnDeleteClick(); });
+    }
+}
+
+void OpenCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] { window.form.mnuOeffnenClick(); });
+    }
+    state.counters["records"] = window.form.DataSet().RecordCount();
+}
+
+double Min(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+double Max(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+void RegisterAll() {
+    using Body = void (*)(benchmark::State&, int);
+    const std::pair<const char*, Body> commands[] = {
+        {"TitleList/Window", TitleListWindow},
+        {"Command.btnNextClick/Window", NextCommand},
+        {"Command.lbxTitelClick/Window", TitleClickCommand},
+        {"Command.cbxStichwortChange/Window", KeywordCommand},
+        {"Command.btnSuchenClick/Window", SearchCommand},
+        {"Command.btnUebernehmenClick/Window", ApplyCommand},
+        {"Command.btnDeleteClick/Window", DeleteCommand},
+        {"Command.mnuOeffnenClick/Window", OpenCommand},
+    };
+    for (const int n : kSizes) {
+        for (const auto& [name, body] : commands) {
+            const bool open = std::string_view(name).starts_with("Command.mnuOeffnen");
+            benchmark::RegisterBenchmark(
+                (std::string(name) + "/" + std::to_string(n)).c_str(),
+                [body = body, n](benchmark::State& state) { RunGuarded(state, [&] { body(state, n); }); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(open ? 7 : 21)
+                ->ComputeStatistics("min", Min)
+                ->ComputeStatistics("max", Max);
+        }
+    }
+}
+
+long long StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+        }
+    }
+    return -1;
+}
+
+int PeakMemory(const std::string& path) {
+    const long long before = StatusBytes("VmHWM");
+    Window window(path);
+    std::string name = std::filesystem::path(path).stem().string();
+    if (name.starts_with("register-")) {
+        name.erase(0, 9);
+    }
+    std::printf(
+        "{\"name\": \"window-%s\", \"file\": \"%s\", \"file_bytes\": %llu, \"records\": %d, \"peak_rss_bytes\": %lld, "
+        "\"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
+        name.c_str(), path.c_str(), static_cast<unsigned long long>(FileSize(path)),
+        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), StatusBytes("VmRSS"), before);
+    return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--peak-memory") {
+        try {
+            return bench::PeakMemory(argv[2]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+            return 1;
+        }
+    }
+    bench::RegisterAll();
+    const int status = bench::RunBenchmarkMain(argc, argv);
+    // The windows must go before the application object does.
+    bench::Windows().clear();
+    return status;
+}

@@ -1,0 +1,42 @@
+# The Debian package, made by CPack from the install rules (scripts/package runs it).
+include(GNUInstallDirs)
+
+# app/ may install the program itself; install it here only when it does not, so that it is
+# neither missing from the package nor listed twice.
+if(TARGET kolvaro)
+    file(READ ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt kolvaro_app_cmake)
+    if(NOT kolvaro_app_cmake MATCHES "install[ \t]*\\([ \t\r\n]*TARGETS[^)]*[ \t\r\n]kolvaro[ \t\r\n)]")
+        install(TARGETS kolvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+    unset(kolvaro_app_cmake)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kolvaro)
+set(CPACK_PACKAGE_VENDOR "The Kolvaro developers")
+set(CPACK_PACKAGE_CONTACT "The Kolvaro developers <kolvaro@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "register of resolutions (Verzeichnis der Beschlüsse)")
+# Debian wants the long description within 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Kolvaro keeps the resolutions that an organisation has taken in one register,
+each with a date, a title, keywords, a description and an optional category.
+It narrows the register by category, date, title initial, keyword or free
+text, and exports the records in view as an XHTML table. Its user interface
+is German.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Dependencies come from the libraries the program links (dpkg-shlibdeps). Qt loads its
+# platform plugins at run time, which dpkg-shlibdeps cannot see, and without them the
+# program cannot open a window.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/fuzz/out/")
+
+include(CPack)

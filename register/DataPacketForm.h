@@ -1,0 +1,68 @@
+#pragma once
+
+// What the data-packet reader and writer share: attribute names and the text conventions.
+
+#include <cstddef>
+#include <string_view>
+
+namespace reg::datapacket {
+
+// Our six fields in register order; each is a FIELD's attrname and a ROW attribute.
+inline constexpr std::string_view kFieldNames[] = {"ID", "Speziell", "Datum", "Titel", "Stichworte", "Beschreibung"};
+inline constexpr std::size_t kFieldCount = std::size(kFieldNames);
+
+// XML 1.0 cannot hold the C0 controls other than TAB, LF and CR, not even as character
+// references. To keep them, a text writes such a control as U+10FFFD (the last private-use
+// character) followed by its caret letter: 0x01 is U+10FFFD 'A', 0x00 is U+10FFFD '@', 0x1F is
+// U+10FFFD '_'; a literal U+10FFFD is doubled. The reader undoes exactly this and keeps
+// U+10FFFD before anything else as it stands, so every text survives a round trip and the file
+// stays well-formed. The noncharacters U+FFFE and U+FFFF, which XML excludes as well, are no
+// text; both sides turn them into U+FFFD, as they do with bytes that are not UTF-8.
+inline constexpr std::string_view kControlEscape = "\xF4\x8F\xBF\xBD";
+inline constexpr char kFirstCaretLetter = '@';
+
+inline constexpr bool IsEscapedControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at `p` (1..4), or 0 when the bytes there are none:
+// overlong forms, surrogates, code points above U+10FFFF and cut sequences are refused.
+inline std::size_t Utf8SequenceLength(const char* p, const char* end) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    const unsigned char lead = byte(0);
+    const auto left = static_cast<std::size_t>(end - p);
+    const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return left >= 2 && continuation(1) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !continuation(1) || !continuation(2)) {
+            return 0;
+        }
+        if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0)) {
+            return 0;
+        }
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3)) {
+            return 0;
+        }
+        if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)) {
+            return 0;
+        }
+        return 4;
+    }
+    return 0;
+}
+
+// U+FFFE or U+FFFF as a three-byte sequence.
+inline bool IsNoncharacter(const char* p, std::size_t length) {
+    return length == 3 && static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBF &&
+           static_cast<unsigned char>(p[2]) >= 0xBE;
+}
+
+}  // namespace reg::datapacket

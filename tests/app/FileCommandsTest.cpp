@@ -1,0 +1,317 @@
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "tests/app/MainWindowFixture.h"
+
+namespace app_tests {
+namespace {
+
+using testing_support::ErrorBox;
+using testing_support::FileDialogExpectation;
+using testing_support::OpenDialogXml;
+using testing_support::PlainMessage;
+using testing_support::Question;
+using testing_support::SaveDialogXml;
+using Answer = platform::MessageAnswer;
+
+const std::vector<Rec> kInMemory = {
+    {"01.01.2004", "Finanzen", "Haushalt", "Geld", ""},
+    {"02.01.2004", "", "Feier", "Fest", ""},
+    {"03.01.2004", "Bau", "Bühne", "Bau", ""},
+};
+
+const std::vector<Rec> kOnDisk = {
+    {"10.05.2005", "Vorstand", "Wahl", "Wahl, Vorstand", "Gewählt"},
+    {"11.05.2005", "", "Kasse", "Geld", ""},
+};
+
+const std::string kHome = QDir::homePath().toStdString();
+
+class FileCommandsTest : public MainWindowTest {
+protected:
+    std::string PathOf(const std::string& name) { return (std::filesystem::path(FFolder.path().toStdString()) / name).string(); }
+
+    // A register file holding `records`, written by a register of its own.
+    std::string WriteRegisterFile(const std::string& name, const std::vector<Rec>& records) {
+        reg::RegisterImage image;
+        std::int32_t id = 1;
+        for (const Rec& rec : records) {
+            image.records.push_back(ToRecord(rec, id++));
+        }
+        image.autoIncValue = id;
+        reg::Register writer(locale);
+        writer.Open(std::move(image));
+        const std::string path = PathOf(name);
+        writer.SaveToFile(path);
+        return path;
+    }
+
+    std::vector<std::string> TitlesInFile(const std::string& path) {
+        reg::Register reader(locale);
+        reader.LoadFromFile(path);
+        std::vector<std::string> titles;
+        for (const reg::Record& record : reader.AllRecords()) {
+            titles.push_back(record.Titel.value_or(""));
+        }
+        return titles;
+    }
+
+    // Stores a record through the window, which marks the register as modified.
+    void ApplyNewRecord(const char* title) {
+        Click("btnNew");
+        Type("ebxTitel", QString::fromUtf8(title));
+        Click("btnUebernehmen");
+        ASSERT_EQ(form.Modified(), 1);
+    }
+
+    void SaveAs(const std::string& path) {
+        dialogs.Expect(SaveDialogXml(), path);
+        Choose("mnuSpeichernunter");
+        dialogs.VerifyAllUsed();
+        ASSERT_EQ(form.FileName(), path);
+    }
+
+    static FileDialogExpectation In(FileDialogExpectation dialog, std::string folder, std::string name) {
+        dialog.initialFolder = std::move(folder);
+        dialog.fileName = std::move(name);
+        return dialog;
+    }
+
+    QTemporaryDir FFolder;
+};
+
+// --- "Öffnen" ---
+
+TEST_F(FileCommandsTest, OpenReplacesTheRegisterSwitchesTheFilterOffAndShowsTheLastRecord) {
+    const std::string path = WriteRegisterFile("verzeichnis.xml", kOnDisk);
+    Load(kInMemory);
+    Pick("cbxStichwort", QStringLiteral("Geld"));
+    dialogs.Expect(In(OpenDialogXml(), kHome, ""), path);
+    Choose("mnuOeffnen");
+    dialogs.VerifyAllUsed();
+
+    EXPECT_TRUE(cds1.Filter().empty());
+    EXPECT_TRUE(Framed("panAlle"));
+    EXPECT_FALSE(Framed("panStichwort"));
+    EXPECT_EQ(Counters(), QStringLiteral("2/2"));
+    EXPECT_EQ(Shown("ebxTitel"), QStringLiteral("Kasse"));
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("Kasse"), QStringLiteral("Wahl")}));
+    EXPECT_EQ(SelectedTitleLine(), 0);
+    EXPECT_EQ(Entries("cbxDatum"), (QStringList{QStringLiteral("11.05.2005"), QStringLiteral("10.05.2005")}));
+    EXPECT_EQ(Entries("cbxSpeziell"), QStringList{QStringLiteral("Vorstand")});
+    EXPECT_EQ(form.FileName(), path);
+    EXPECT_EQ(form.Modified(), 0);
+    EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
+    EXPECT_EQ(form.OpenDialog().InitialFolder(), FFolder.path().toStdString());
+    EXPECT_EQ(form.SaveDialog().InitialFolder(), kHome) << "each dialog keeps its own folder";
+}
+
+TEST_F(FileCommandsTest, CancelledOpenDialogChangesNothing) {
+    Load(kInMemory);
+    dialogs.Expect(OpenDialogXml(), std::nullopt);
+    Choose("mnuOeffnen");
+    EXPECT_EQ(cds1.RecordCount(), 3);
+    EXPECT_TRUE(form.FileName().empty());
+    EXPECT_FALSE(Menu("mnuSpeichern")->isEnabled());
+}
+
+TEST_F(FileCommandsTest, UnsavedChangesAnsweredNoAreDroppedAndOpenGoesOn) {
+    Load(kInMemory);
+    ApplyNewRecord("Neu");
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::No).Expect(OpenDialogXml(), std::nullopt);
+    Choose("mnuOeffnen");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.Modified(), 0);
+    EXPECT_EQ(cds1.RecordCount(), 4) << "the register in memory stays as it was";
+    EXPECT_TRUE(form.close()) << "nothing is left to ask about";
+}
+
+TEST_F(FileCommandsTest, UnsavedChangesAnsweredYesAreSavedToTheCurrentFileBeforeTheOpenDialog) {
+    const std::string other = WriteRegisterFile("anderes.xml", kOnDisk);
+    Load(kInMemory);
+    const std::string current = PathOf("aktuell.xml");
+    SaveAs(current);
+    ApplyNewRecord("Nachtrag");
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes).Expect(OpenDialogXml(), other);
+    Choose("mnuOeffnen");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(current), (std::vector<std::string>{"Haushalt", "Feier", "Bühne", "Nachtrag"}));
+    EXPECT_EQ(form.FileName(), other);
+    EXPECT_EQ(cds1.RecordCount(), 2);
+}
+
+TEST_F(FileCommandsTest, YesThenCancelledSaveAsKeepsTheChangesAndEndsTheOpenCommand) {
+    Load(kInMemory);
+    ApplyNewRecord("Neu");
+    // No open dialog follows: a cancelled save is a save that did not happen.
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes).Expect(SaveDialogXml(), std::nullopt);
+    Choose("mnuOeffnen");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.Modified(), 1);
+    EXPECT_EQ(cds1.RecordCount(), 4);
+    EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
+}
+
+TEST_F(FileCommandsTest, FailedLoadClosesTheRegisterAndKeepsEverythingElseButTheFilter) {
+    const std::string good = WriteRegisterFile("gut.xml", kOnDisk);
+    Load(kInMemory);
+    Pick("cbxStichwort", QStringLiteral("Geld"));
+    const QStringList lines = TitleLines();
+    const std::string missing = PathOf("fehlt.xml");
+
+    dialogs.Expect(OpenDialogXml(), missing).Expect(ErrorBox("Cannot open file " + missing + "."), Answer::Ok);
+    Choose("mnuOeffnen");
+    dialogs.VerifyAllUsed();
+    EXPECT_FALSE(cds1.Active());
+    EXPECT_TRUE(cds1.Filter().empty());
+    EXPECT_TRUE(Framed("panAlle"));
+    EXPECT_EQ(List("cbxStichwort")->currentIndex(), -1);
+    EXPECT_TRUE(form.FileName().empty());
+    EXPECT_FALSE(Menu("mnuSpeichern")->isEnabled());
+    EXPECT_EQ(TitleLines(), lines);
+    EXPECT_EQ(Shown("ebxTitel"), QStringLiteral("Haushalt"));
+    EXPECT_EQ(form.OpenDialog().FileName(), missing) << "the dialog keeps the name chosen in it";
+
+    // Every command that counts or moves now reports the closed register.
+    dialogs.Expect(ErrorBox("cds1: Cannot perform this operation on a closed dataset."), Answer::Ok);
+    Click("btnNew");
+    dialogs.VerifyAllUsed();
+
+    // A save of the closed register writes nothing and reports nothing.
+    const std::string target = PathOf("leer.xml");
+    SaveAs(target);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(form.Modified(), 0);
+
+    dialogs.Expect(In(OpenDialogXml(), FFolder.path().toStdString(), missing), good);
+    Choose("mnuOeffnen");
+    dialogs.VerifyAllUsed();
+    EXPECT_TRUE(cds1.Active());
+    EXPECT_EQ(Counters(), QStringLiteral("2/2"));
+}
+
+// --- "Speichern" and "Speichern unter" ---
+
+TEST_F(FileCommandsTest, SaveWithoutACurrentFileShowsTheTwoLineNotice) {
+    Load(kInMemory);
+    ApplyNewRecord("Neu");
+    dialogs.Expect(SaveDialogXml(), std::nullopt);
+    Choose("mnuSpeichernunter");
+    EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled()) << "made available the moment the dialog opens";
+    dialogs.Expect(PlainMessage("Speichern nicht möglich.\rEvtl. \"Speichern unter\" wählen"), Answer::Ok);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.Modified(), 1);
+}
+
+TEST_F(FileCommandsTest, SaveAsWritesTheWholeRegisterWhateverTheFilterAndRemembersTheFile) {
+    Load(kInMemory);
+    Pick("cbxStichwort", QStringLiteral("Fest"));
+    ApplyNewRecord("Neu");
+    std::filesystem::create_directory(PathOf("ablage"));
+    const std::string path = PathOf("ablage/verzeichnis.xml");
+    SaveAs(path);
+    EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Haushalt", "Feier", "Bühne", "Neu"}));
+    EXPECT_EQ(form.Modified(), 0);
+
+    // Replaced without a question, from the folder and with the name chosen last.
+    dialogs.Expect(In(SaveDialogXml(), PathOf("ablage"), path), path);
+    Choose("mnuSpeichernunter");
+    dialogs.VerifyAllUsed();
+}
+
+TEST_F(FileCommandsTest, SaveWritesToTheCurrentFileAndClearsTheFlag) {
+    Load(kInMemory);
+    const std::string path = PathOf("verzeichnis.xml");
+    SaveAs(path);
+    ApplyNewRecord("Nachtrag");
+    Choose("mnuSpeichern");
+    EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Haushalt", "Feier", "Bühne", "Nachtrag"}));
+    EXPECT_EQ(form.Modified(), 0);
+}
+
+TEST_F(FileCommandsTest, SaveWhileANewRecordIsPendingBeginsItAgainSoApplyStoresTheTypedRecord) {
+    Load(kInMemory);
+    const std::string path = PathOf("verzeichnis.xml");
+    SaveAs(path);
+    Click("btnNew");
+    Type("ebxTitel", QStringLiteral("Getippt"));
+    Choose("mnuSpeichern");
+    EXPECT_EQ(cds1.State(), reg::RegisterState::Inserting);
+    EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Haushalt", "Feier", "Bühne"}));
+    Click("btnUebernehmen");
+    EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"Haushalt", "Feier", "Bühne", "Getippt"}));
+}
+
+TEST_F(FileCommandsTest, FileThatCannotBeCreatedKeepsNameAndFlag) {
+    Load(kInMemory);
+    ApplyNewRecord("Neu");
+    const std::string path = PathOf("fehlt/verzeichnis.xml");
+    dialogs.Expect(SaveDialogXml(), path).Expect(ErrorBox("Cannot create file " + path + "."), Answer::Ok);
+    Choose("mnuSpeichernunter");
+    dialogs.VerifyAllUsed();
+    EXPECT_TRUE(form.FileName().empty());
+    EXPECT_EQ(form.Modified(), 1);
+    EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
+}
+
+// --- closing ---
+
+TEST_F(FileCommandsTest, ClosingWithoutChangesAsksNothing) {
+    Load(kInMemory);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FileCommandsTest, BeendenWithChangesAsksAndNoStillCloses) {
+    Load(kInMemory);
+    ApplyNewRecord("Neu");
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::No);
+    Choose("mnuBeenden");
+    dialogs.VerifyAllUsed();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.Modified(), 0);
+}
+
+TEST_F(FileCommandsTest, ClosingWithChangesAnsweredYesSavesToTheCurrentFile) {
+    Load(kInMemory);
+    const std::string path = PathOf("verzeichnis.xml");
+    SaveAs(path);
+    ApplyNewRecord("Nachtrag");
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(TitlesInFile(path).back(), "Nachtrag");
+}
+
+TEST_F(FileCommandsTest, FailedSaveWhileClosingKeepsTheWindowOpenAndAsksAgainNextTime) {
+    Load(kInMemory);
+    std::filesystem::create_directory(PathOf("ablage"));
+    const std::string path = PathOf("ablage/verzeichnis.xml");
+    SaveAs(path);
+    std::filesystem::remove_all(PathOf("ablage"));
+    ApplyNewRecord("Nachtrag");
+
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes)
+        .Expect(ErrorBox("Cannot create file " + path + "."), Answer::Ok);
+    EXPECT_FALSE(form.close());
+    dialogs.VerifyAllUsed();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Modified(), 1);
+
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::No);
+    EXPECT_TRUE(form.close());
+}
+
+TEST_F(FileCommandsTest, CancelledSaveAsWhileClosingKeepsTheWindowOpenWithTheChanges) {
+    Load(kInMemory);
+    ApplyNewRecord("Neu");
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes).Expect(SaveDialogXml(), std::nullopt);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Modified(), 1);
+}
+
+}  // namespace
+}  // namespace app_tests

@@ -1,0 +1,286 @@
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "tests/app/MainWindowFixture.h"
+
+namespace app_tests {
+namespace {
+
+struct ControlRow {
+    const char* name;
+    const char* kind;
+    const char* parent;
+    QRect geometry;
+    const char* caption;  // a group box's title or a button's caption
+    bool enabledAtStart;
+    int pixelSize;
+    bool bold;
+};
+
+void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr bool On = true;
+constexpr bool Off = false;
+
+const ControlRow kControls[] = {
+    {"GroupBox4", "QGroupBox", "ClientArea", {15, 15, 746, 151}, "Datensatz-Filter", On, 11, false},
+    {"GroupBox1", "QGroupBox", "ClientArea", {270, 180, 491, 247}, "Akuteller Datensatz", On, 11, false},
+    {"lbxTitel", "QListView", "ClientArea", {15, 185, 241, 291}, "", On, 11, false},
+    {"GroupBox2", "QGroupBox", "ClientArea", {270, 440, 266, 51}, "Datensatz-Navigation", On, 11, false},
+    {"GroupBox3", "QGroupBox", "ClientArea", {550, 440, 211, 51}, "Datensatz bearbeiten", On, 11, false},
+    {"ebxDatum", "QLineEdit", "GroupBox1", {117, 23, 89, 21}, "", On, 11, false},
+    {"ebxSpeziell", "QLineEdit", "GroupBox1", {117, 53, 139, 21}, "", On, 11, false},
+    {"ebxTitel", "QLineEdit", "GroupBox1", {117, 80, 361, 21}, "", On, 11, false},
+    {"ebxStichworte", "QLineEdit", "GroupBox1", {117, 112, 361, 21}, "", On, 11, false},
+    {"ebxBeschreibung", "QPlainTextEdit", "GroupBox1", {117, 155, 361, 78}, "", On, 11, false},
+    {"ebxDsnr", "QLineEdit", "GroupBox1", {451, 14, 25, 21}, "", Off, 8, false},
+    {"ebxDsanzahl", "QLineEdit", "GroupBox1", {451, 33, 25, 21}, "", Off, 8, false},
+    {"btnFirst", "QPushButton", "GroupBox2", {13, 19, 40, 25}, "|<<", Off, 11, false},
+    {"btnPrior", "QPushButton", "GroupBox2", {56, 19, 40, 25}, "<<", Off, 11, false},
+    {"btnNext", "QPushButton", "GroupBox2", {109, 19, 40, 25}, ">>", Off, 11, false},
+    {"btnLast", "QPushButton", "GroupBox2", {152, 19, 40, 25}, ">>|", Off, 11, false},
+    {"btnNew", "QPushButton", "GroupBox2", {213, 19, 41, 25}, "Neu", On, 11, false},
+    {"btnDelete", "QPushButton", "GroupBox3", {11, 19, 60, 25}, "Löschen", Off, 11, false},
+    {"btnUebernehmen", "QPushButton", "GroupBox3", {85, 19, 116, 25}, "Übernehmen", On, 11, true},
+    {"panAlle", "QFrame", "GroupBox4", {9, 19, 152, 57}, "", On, 11, false},
+    {"btnAlle", "QPushButton", "panAlle", {13, 16, 123, 25}, "Alle Datensätze", On, 11, true},
+    {"panAllgemein", "QFrame", "GroupBox4", {189, 19, 147, 57}, "", On, 11, false},
+    {"btnAllgemein", "QPushButton", "panAllgemein", {18, 16, 113, 25}, "Allgemeine", On, 11, true},
+    {"panSpeziell", "QFrame", "GroupBox4", {190, 79, 146, 57}, "", On, 11, false},
+    {"cbxSpeziell", "QComboBox", "panSpeziell", {16, 24, 115, 21}, "", On, 11, false},
+    {"panDatum", "QFrame", "GroupBox4", {374, 19, 121, 57}, "", On, 11, false},
+    {"cbxDatum", "QComboBox", "panDatum", {16, 24, 89, 21}, "", On, 11, false},
+    {"panTitel", "QFrame", "GroupBox4", {375, 79, 119, 57}, "", On, 11, false},
+    {"cbxBuchstabe", "QComboBox", "panTitel", {16, 24, 90, 21}, "", On, 11, false},
+    {"panStichwort", "QFrame", "GroupBox4", {505, 19, 226, 57}, "", On, 11, false},
+    {"cbxStichwort", "QComboBox", "panStichwort", {16, 24, 195, 21}, "", On, 11, false},
+    {"panSuchen", "QFrame", "GroupBox4", {505, 79, 226, 57}, "", On, 11, false},
+    {"btnSuchen", "QPushButton", "panSuchen", {16, 8, 70, 17}, "Suchen", On, 11, true},
+    {"ebxSuchen", "QLineEdit", "panSuchen", {16, 24, 195, 21}, "", On, 11, false},
+};
+
+QString Caption(const QWidget* widget) {
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
+        return box->title();
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        return button->text();
+    }
+    return {};
+}
+
+class ControlTest : public MainWindowTest, public testing::WithParamInterface<ControlRow> {};
+
+TEST_P(ControlTest, HasItsKindPlaceCaptionFontAndStartState) {
+    const ControlRow& row = GetParam();
+    QWidget* widget = Find<QWidget>(row.name);
+    ASSERT_NE(widget, nullptr);
+    widget->ensurePolished();
+    EXPECT_TRUE(widget->inherits(row.kind)) << widget->metaObject()->className();
+    EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+    EXPECT_EQ(widget->geometry(), row.geometry);
+    EXPECT_EQ(Caption(widget), QString::fromUtf8(row.caption));
+    EXPECT_EQ(widget->isEnabled(), row.enabledAtStart);
+    EXPECT_EQ(widget->font().pixelSize(), row.pixelSize);
+    EXPECT_EQ(widget->font().bold(), row.bold);
+    EXPECT_FALSE(widget->accessibleName().isEmpty()) << "a screen reader has no name for it";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTest, testing::ValuesIn(kControls),
+                         [](const testing::TestParamInfo<ControlRow>& info) { return std::string(info.param.name); });
+
+struct LabelRow {
+    const char* name;
+    const char* parent;
+    QRect designed;  // a right-aligned label keeps its right edge, any other its left
+    const char* caption;
+    int pixelSize;
+    bool bold;
+    bool rightAligned;
+    const char* buddy;
+};
+
+void PrintTo(const LabelRow& row, std::ostream* os) { *os << row.name; }
+
+const LabelRow kLabels[] = {
+    {"Label1", "GroupBox1", {62, 25, 45, 16}, "Datum", 13, true, true, "ebxDatum"},
+    {"Label5", "GroupBox1", {213, 27, 48, 13}, "( tt.mm.jjjj )", 12, false, false, nullptr},
+    {"Label14", "GroupBox1", {40, 55, 68, 16}, "Kategorie", 13, true, true, "ebxSpeziell"},
+    {"Label15", "GroupBox1", {260, 60, 185, 13}, "(Leer lassen für allgemeine Beschlüsse)", 11, false, false, nullptr},
+    {"Label2", "GroupBox1", {75, 82, 32, 16}, "Titel", 13, true, true, "ebxTitel"},
+    {"Label3", "GroupBox1", {36, 112, 72, 16}, "Stichworte", 13, true, true, "ebxStichworte"},
+    {"Label11", "GroupBox1", {320, 135, 154, 13}, "(Stichworte mit Kommas trennen)", 11, false, false, nullptr},
+    {"Label4", "GroupBox1", {14, 156, 96, 16}, "Beschreibung", 13, true, true, "ebxBeschreibung"},
+    {"Label9", "GroupBox1", {385, 18, 62, 13}, "Datensatz Nr", 12, false, true, "ebxDsnr"},
+    {"Label10", "GroupBox1", {430, 36, 18, 13}, "von", 12, false, true, "ebxDsanzahl"},
+    {"Label12", "ClientArea", {25, 480, 230, 13}, "(geordnet nach der letzten Modifizierung des DS)", 11, false, false,
+     nullptr},
+    {"Label13", "panSpeziell", {20, 8, 0, 16}, "Spezielle", 13, true, false, "cbxSpeziell"},
+    {"Label6", "panDatum", {20, 8, 0, 16}, "Datum", 13, true, false, "cbxDatum"},
+    {"Label7", "panTitel", {17, 8, 0, 16}, "Titel", 13, true, false, "cbxBuchstabe"},
+    {"Label8", "panStichwort", {18, 8, 0, 16}, "Stichwort", 13, true, false, "cbxStichwort"},
+};
+
+class LabelTest : public MainWindowTest, public testing::WithParamInterface<LabelRow> {};
+
+TEST_P(LabelTest, ShowsItsWholeCaptionWhereItIsDesigned) {
+    const LabelRow& row = GetParam();
+    auto* label = Find<QLabel>(row.name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+    EXPECT_EQ(label->text(), QString::fromUtf8(row.caption));
+    EXPECT_EQ(label->font().pixelSize(), row.pixelSize);
+    EXPECT_EQ(label->font().bold(), row.bold);
+    EXPECT_EQ(label->y(), row.designed.y());
+    if (row.rightAligned) {
+        EXPECT_EQ(label->geometry().right(), row.designed.right());
+    } else {
+        EXPECT_EQ(label->x(), row.designed.x());
+    }
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the caption is cut";
+    EXPECT_GE(label->height(), label->sizeHint().height()) << "the caption is cut";
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << "the label leaves its group";
+    if (row.buddy != nullptr) {
+        QWidget* buddy = Find<QWidget>(row.buddy);
+        EXPECT_EQ(label->buddy(), buddy);
+        EXPECT_FALSE(label->geometry().intersects(buddy->geometry())) << "the label runs into its box";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, LabelTest, testing::ValuesIn(kLabels),
+                         [](const testing::TestParamInfo<LabelRow>& info) { return std::string(info.param.name); });
+
+using MainWindowLayoutTest = MainWindowTest;
+
+TEST_F(MainWindowLayoutTest, WindowHasItsCaptionFixedClientAreaAndNoMaximiseButton) {
+    EXPECT_EQ(form.objectName(), QStringLiteral("formMain"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Kolvaro 1.1    (made 4 \"Wendavir\")"));
+    EXPECT_EQ(form.centralWidget()->size(), QSize(776, 506));
+    EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->height()) << "the client area lies below the menu bar";
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.size(), form.minimumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(MainWindowLayoutTest, OpensCentredOnTheScreen) {
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 20);
+    EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 20);
+}
+
+TEST_F(MainWindowLayoutTest, MenuHasDateiWithItsItemsAndAboutBesideIt) {
+    const QList<QAction*> topLevel = form.menuBar()->actions();
+    ASSERT_EQ(topLevel.size(), 2);
+    ASSERT_NE(topLevel[0]->menu(), nullptr);
+    EXPECT_EQ(topLevel[0]->menu()->objectName(), QStringLiteral("mnuDatei"));
+    EXPECT_EQ(topLevel[0]->text(), QStringLiteral("Datei"));
+    EXPECT_EQ(topLevel[1]->objectName(), QStringLiteral("mnuAbout"));
+    EXPECT_EQ(topLevel[1]->text(), QStringLiteral("About"));
+    EXPECT_EQ(topLevel[1]->menu(), nullptr) << "choosing About runs its handler, it opens no submenu";
+
+    struct Item {
+        const char* name;
+        const char* caption;  // nullptr: a separator
+        bool enabled;
+    };
+    const Item expected[] = {{"mnuOeffnen", "Öffnen", true},         {"mnuSpeichern", "Speichern", false},
+                             {"mnuSpeichernunter", "Speichern unter", true}, {"N1", nullptr, true},
+                             {"mnuExportieren", "Exportieren", true}, {"N2", nullptr, true},
+                             {"mnuBeenden", "Beenden", true}};
+    const QList<QAction*> items = topLevel[0]->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(items[i]->isSeparator(), expected[i].caption == nullptr);
+        if (expected[i].caption != nullptr) {
+            EXPECT_EQ(items[i]->text(), QString::fromUtf8(expected[i].caption));
+        }
+        EXPECT_EQ(items[i]->isEnabled(), expected[i].enabled);
+        EXPECT_TRUE(items[i]->shortcut().isEmpty());
+    }
+}
+
+TEST_F(MainWindowLayoutTest, TabOrderRunsThroughTheGroupsAsDesignedAndStartsInTheDateBox) {
+    const QStringList expected = {
+        QStringLiteral("ebxDatum"),     QStringLiteral("ebxSpeziell"),    QStringLiteral("ebxTitel"),
+        QStringLiteral("ebxStichworte"), QStringLiteral("ebxBeschreibung"), QStringLiteral("ebxDsnr"),
+        QStringLiteral("ebxDsanzahl"),  QStringLiteral("btnFirst"),       QStringLiteral("btnPrior"),
+        QStringLiteral("btnNext"),      QStringLiteral("btnLast"),        QStringLiteral("btnNew"),
+        QStringLiteral("btnDelete"),    QStringLiteral("btnUebernehmen"), QStringLiteral("lbxTitel"),
+        QStringLiteral("btnAlle"),      QStringLiteral("btnAllgemein"),   QStringLiteral("cbxSpeziell"),
+        QStringLiteral("cbxDatum"),     QStringLiteral("cbxBuchstabe"),   QStringLiteral("cbxStichwort"),
+        QStringLiteral("ebxSuchen"),    QStringLiteral("btnSuchen")};
+    QStringList chain;
+    for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            chain << w->objectName();
+        }
+    }
+    EXPECT_EQ(chain, expected);
+
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ebxDatum"));
+}
+
+TEST_F(MainWindowLayoutTest, StartsWithOnlyAlleFramedAndNothingShown) {
+    EXPECT_TRUE(Framed("panAlle"));
+    for (const char* panel : {"panAllgemein", "panSpeziell", "panDatum", "panTitel", "panStichwort", "panSuchen"}) {
+        EXPECT_FALSE(Framed(panel)) << panel;
+    }
+    auto* alle = Find<QFrame>("panAlle");
+    EXPECT_EQ(alle->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(alle->lineWidth(), 2);
+    for (const char* box : {"ebxDatum", "ebxSpeziell", "ebxTitel", "ebxStichworte", "ebxDsnr", "ebxDsanzahl",
+                            "ebxSuchen"}) {
+        EXPECT_TRUE(Shown(box).isEmpty()) << box;
+    }
+    EXPECT_TRUE(Memo()->toPlainText().isEmpty());
+    EXPECT_TRUE(TitleLines().isEmpty());
+    for (const char* list : {"cbxSpeziell", "cbxDatum", "cbxStichwort"}) {
+        EXPECT_EQ(List(list)->count(), 0) << list;
+    }
+    for (const char* list : {"cbxSpeziell", "cbxDatum", "cbxBuchstabe", "cbxStichwort"}) {
+        EXPECT_EQ(List(list)->currentIndex(), -1) << list;
+        EXPECT_FALSE(List(list)->isEditable()) << list;
+    }
+    EXPECT_EQ(form.Modified(), 0);
+    EXPECT_TRUE(form.FileName().empty());
+    EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(MainWindowLayoutTest, TitleInitialListHoldsHashThenAToZ) {
+    QStringList expected{QStringLiteral("#")};
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        expected << QString(QLatin1Char(c));
+    }
+    EXPECT_EQ(Entries("cbxBuchstabe"), expected);
+}
+
+TEST_F(MainWindowLayoutTest, EditorBoxesBehaveAsDesigned) {
+    QPlainTextEdit* memo = Memo();
+    EXPECT_TRUE(memo->tabChangesFocus()) << "Tab leaves the memo, Enter makes a new line";
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(Edit("ebxDsnr")->isReadOnly());
+    EXPECT_TRUE(Edit("ebxDsanzahl")->isReadOnly());
+    QListView* titles = TitleView();
+    EXPECT_TRUE(titles->uniformItemSizes());
+    EXPECT_EQ(titles->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(titles->editTriggers(), QAbstractItemView::NoEditTriggers);
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << "the window has no default button";
+    }
+}
+
+}  // namespace
+}  // namespace app_tests

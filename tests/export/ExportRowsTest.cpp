@@ -1,0 +1,183 @@
+#include "export/ExportRows.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace exporter {
+
+void PrintTo(const ExportRow& row, std::ostream* os) {
+    *os << "{" << row.datum << " | " << row.speziell << " | " << row.titel << " | " << row.beschreibung << "}";
+}
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+const platform::LocaleServices& Locale() {
+    static const platform::LocaleServices locale("de_DE");
+    return locale;
+}
+
+// Rows tagged with their position (row k-1 from position k) in the title.
+std::vector<ExportRow> RowsWithDates(const std::vector<std::string>& dates) {
+    std::vector<ExportRow> rows;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        rows.push_back({dates[i], "", std::to_string(i + 1), ""});
+    }
+    return rows;
+}
+
+// Positions in the order the document writes them: row n-1 first.
+std::vector<std::string> DocumentOrder(const std::vector<ExportRow>& rows) {
+    std::vector<std::string> positions;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        positions.push_back(row->titel);
+    }
+    return positions;
+}
+
+template <class Work>
+std::string ErrorText(Work work) {
+    try {
+        work();
+    } catch (const ExportError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+struct OrderCase {
+    const char* name;
+    std::vector<std::string> dates;
+    std::vector<std::string> documentOrder;
+};
+
+class SortRowsByDateTest : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(SortRowsByDateTest, WritesThePositionsInThisOrder) {
+    std::vector<ExportRow> rows = RowsWithDates(GetParam().dates);
+    SortRowsByDate(rows, Locale());
+    EXPECT_THAT(DocumentOrder(rows), ElementsAreArray(GetParam().documentOrder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortRowsByDateTest,
+    testing::Values(
+        OrderCase{"ExchangeMovesTheFirstOfTwinsBehind", {"01.01.2004", "02.01.2004", "01.01.2004"}, {"3", "1", "2"}},
+        OrderCase{"LatestLastKeepsTwinsInOrder", {"01.01.2004", "01.01.2004", "02.01.2004"}, {"1", "2", "3"}},
+        OrderCase{"SameDateEverywhereReversesThePositions",
+                  {"05.05.2005", "05.05.2005", "05.05.2005", "05.05.2005"},
+                  {"4", "3", "2", "1"}},
+        OrderCase{
+            "DaysAreComparedAsCalendarDaysNotAsTexts", {"02.01.2004", "01.02.2003", "31.12.2003"}, {"2", "3", "1"}},
+        OrderCase{"SingleRowWithoutDateIsNotRead", {""}, {"1"}}, OrderCase{"NoRows", {}, {}}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+struct DateErrorCase {
+    const char* name;
+    std::vector<std::string> dates;
+    std::string message;
+};
+
+class SortRowsDateErrorTest : public testing::TestWithParam<DateErrorCase> {};
+
+TEST_P(SortRowsDateErrorTest, NamesTheFirstTextTheSelectionReads) {
+    std::vector<ExportRow> rows = RowsWithDates(GetParam().dates);
+    EXPECT_EQ(ErrorText([&] { SortRowsByDate(rows, Locale()); }), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortRowsDateErrorTest,
+    testing::Values(
+        DateErrorCase{"EmptyDateLeavesNothingBetweenTheQuotes", {"01.01.2004", ""}, "'' is not a valid date"},
+        DateErrorCase{"SecondRowIsReadBeforeTheFirst", {"abc", "xyz", "01.01.2004"}, "'xyz' is not a valid date"},
+        DateErrorCase{"FirstRowBeforeTheThird", {"abc", "01.01.2004", "xyz"}, "'abc' is not a valid date"},
+        DateErrorCase{
+            "LaterRowsInTheirOrder", {"01.01.2004", "02.01.2004", "abc", "xyz"}, "'abc' is not a valid date"}),
+    [](const testing::TestParamInfo<DateErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(SortRowsByDateLiteralTest, MatchesTheLiteralSelectionOfTheLatestDate) {
+    const std::vector<std::string> dates = {"01.01.2004", "02.01.2004", "31.12.2003", "1.1.2004"};
+    std::mt19937 random(99);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> picked(random() % 25);
+        for (std::string& date : picked) {
+            date = dates[random() % dates.size()];
+        }
+        std::vector<ExportRow> literal = RowsWithDates(picked);
+        for (std::size_t i = 0; i < literal.size(); ++i) {
+            std::size_t m = i;
+            for (std::size_t j = i + 1; j < literal.size(); ++j) {
+                if (*Locale().ParseDate(literal[j].datum) > *Locale().ParseDate(literal[m].datum)) {
+                    m = j;
+                }
+            }
+            std::swap(literal[i], literal[m]);
+        }
+        std::vector<ExportRow> rows = RowsWithDates(picked);
+        SortRowsByDate(rows, Locale());
+        ASSERT_EQ(rows, literal) << "round " << round;
+    }
+}
+
+class CollectExportRowsTest : public testing::Test {
+protected:
+    void Open(std::vector<reg::Record> records) {
+        reg::RegisterImage image;
+        image.records = std::move(records);
+        image.autoIncValue = static_cast<std::int32_t>(image.records.size() + 1);
+        FRegister.Open(std::move(image));
+    }
+
+    static reg::Record Make(std::int32_t id, std::optional<platform::Date> datum, std::string speziell,
+                            std::string titel, std::optional<std::string> beschreibung = std::nullopt) {
+        return {id, std::move(speziell), datum, std::move(titel), std::nullopt, std::move(beschreibung)};
+    }
+
+    static std::optional<platform::Date> Day(int year, int month, int day) {
+        return platform::Date::FromYmd(year, month, day);
+    }
+
+    reg::Register FRegister{Locale()};
+};
+
+TEST_F(CollectExportRowsTest, ReadsTheRecordsInViewInDateOrderAndRestoresThePosition) {
+    Open({Make(1, Day(2004, 1, 1), "Bau", "eins", "a\r\nb"), Make(2, Day(2004, 1, 2), "", "zwei"),
+          Make(3, Day(2004, 1, 1), "Bau", "drei"), Make(4, Day(2003, 5, 5), "Sport", "vier")});
+    FRegister.SetFilter("Speziell <> 'S*'");
+    FRegister.SetFiltered(true);
+    FRegister.SetRecNo(2);
+
+    const std::vector<ExportRow> rows = CollectExportRows(FRegister, Locale());
+
+    EXPECT_THAT(rows,
+                ElementsAre(ExportRow{"02.01.2004", "", "zwei", ""}, ExportRow{"01.01.2004", "Bau", "eins", "a\r\nb"},
+                            ExportRow{"01.01.2004", "Bau", "drei", ""}));
+    EXPECT_EQ(FRegister.RecNo(), 2);
+    EXPECT_TRUE(FRegister.Filtered());
+}
+
+TEST_F(CollectExportRowsTest, DateErrorComesAfterThePositionIsRestored) {
+    Open({Make(1, Day(2004, 1, 1), "", "eins"), Make(2, std::nullopt, "", "zwei"),
+          Make(3, Day(2004, 1, 1), "", "drei")});
+    FRegister.SetRecNo(1);
+
+    EXPECT_EQ(ErrorText([&] { CollectExportRows(FRegister, Locale()); }), "'' is not a valid date");
+    EXPECT_EQ(FRegister.RecNo(), 1);
+}
+
+TEST_F(CollectExportRowsTest, SingleRecordWithoutDateIsExported) {
+    Open({Make(1, std::nullopt, "Bau", "eins")});
+    EXPECT_THAT(CollectExportRows(FRegister, Locale()), ElementsAre(ExportRow{"", "Bau", "eins", ""}));
+}
+
+TEST_F(CollectExportRowsTest, EmptyViewGivesNoRows) {
+    EXPECT_TRUE(CollectExportRows(FRegister, Locale()).empty());
+    EXPECT_EQ(FRegister.RecNo(), 0);
+}
+
+}  // namespace
+}  // namespace exporter

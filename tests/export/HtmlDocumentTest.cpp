@@ -1,0 +1,135 @@
+#include "export/HtmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace exporter {
+namespace {
+
+namespace fs = std::filesystem;
+
+const platform::LocaleServices& Locale() {
+    static const platform::LocaleServices locale("de_DE");
+    return locale;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Set KOLVARO_REGENERATE_GOLDEN=1 only for an intended change of the document, and read the
+// rewritten files line by line against the document's form before keeping them.
+bool RegenerateGolden() {
+    const char* value = std::getenv("KOLVARO_REGENERATE_GOLDEN");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+// A record of each kind: twin dates, an empty category, a title with markup characters and
+// blanks at both ends, umlauts and "ß", a euro sign, a two-line description and none at all.
+std::vector<ExportRow> FourRecordsOfEachKind() {
+    auto day = [](int year, int month, int d) { return platform::Date::FromYmd(year, month, d); };
+    reg::RegisterImage image;
+    image.records = {
+        {1, "Finanzen", day(2004, 3, 15), "Haushalt & Steuern <Entwurf>", "Geld", "Erste Zeile\r\nZweite Zeile"},
+        {2, "", day(2004, 2, 1), "Übergabe der Schlüssel", std::nullopt, "Kosten 20 €"},
+        {3, "Bau", day(2004, 3, 15), "Straßenbau", std::nullopt, std::nullopt},
+        {4, "Bau", day(2003, 12, 20), " Umbau ", std::nullopt, "Ende"},
+    };
+    image.autoIncValue = 5;
+    reg::Register cds1(Locale());
+    cds1.Open(std::move(image));
+    return CollectExportRows(cds1, Locale());
+}
+
+struct GoldenCase {
+    const char* name;
+    std::vector<ExportRow> (*rows)();
+    const char* file;
+};
+
+class HtmlDocumentGoldenTest : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(HtmlDocumentGoldenTest, MatchesTheHandWrittenFile) {
+    const fs::path golden = fs::path(KOLVARO_TEST_DATA) / GetParam().file;
+    const std::string document = BuildHtmlDocument(GetParam().rows(), "https://example.org/kolvaro");
+    if (RegenerateGolden()) {
+        std::ofstream(golden, std::ios::binary) << document;
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+    EXPECT_EQ(document, ReadBytes(golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlDocumentGoldenTest,
+                         testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind,
+                                                    "export-four-rows.htm"},
+                                         GoldenCase{"EmptyViewHasNoRecordRow", [] { return std::vector<ExportRow>(); },
+                                                    "export-empty-view.htm"}),
+                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+class WriteHtmlExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        FFolder = fs::temp_directory_path() / ("kolvaro-export-" + std::to_string(getpid()));
+        fs::create_directories(FFolder);
+    }
+    void TearDown() override { fs::remove_all(FFolder); }
+
+    fs::path FFolder;
+    std::vector<ExportRow> FRows{{"01.01.2004", "Bau", "Ärger", "a\r\nb"}};
+};
+
+TEST_F(WriteHtmlExportTest, ReplacesTheFileWithTheDocumentAndLeavesNothingElse) {
+    const fs::path target = FFolder / "export.htm";
+    std::ofstream(target) << "old content that is longer than nothing";
+
+    WriteHtmlExport(target.string(), FRows);
+
+    EXPECT_EQ(ReadBytes(target), BuildHtmlDocument(FRows));
+    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteHtmlExportTest, MissingFolderReportsTheErrorCodeAndCreatesNothing) {
+    const fs::path target = FFolder / "missing" / "export.htm";
+    try {
+        WriteHtmlExport(target.string(), FRows);
+        FAIL() << "no error";
+    } catch (const ExportError& error) {
+        EXPECT_EQ(std::string(error.what()), "I/O error " + std::to_string(ENOENT));
+    }
+    EXPECT_FALSE(fs::exists(FFolder / "missing"));
+}
+
+struct ErrorTextCase {
+    const char* name;
+    int errorCode;
+    const char* text;
+};
+
+class IoErrorTextTest : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(IoErrorTextTest, GivesTheUsersText) {
+    EXPECT_EQ(IoErrorText(GetParam().errorCode), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IoErrorTextTest,
+                         testing::Values(ErrorTextCase{"NoPermission", EACCES, "File access denied"},
+                                         ErrorTextCase{"NotPermitted", EPERM, "File access denied"},
+                                         ErrorTextCase{"ReadOnlyFileSystem", EROFS, "File access denied"},
+                                         ErrorTextCase{"TargetIsAFolder", EISDIR, "File access denied"},
+                                         ErrorTextCase{"NoSpaceLeft", ENOSPC, "Disk full"},
+                                         ErrorTextCase{"QuotaExceeded", EDQUOT, "Disk full"},
+                                         ErrorTextCase{"OtherFailureGivesItsNumber", EIO, "I/O error 5"}),
+                         [](const testing::TestParamInfo<ErrorTextCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace exporter

@@ -1,0 +1,220 @@
+#include "filtering/ChoiceLists.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "filtering/SplitText.h"
+
+namespace filtering {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+const platform::LocaleServices& Locale() {
+    static const platform::LocaleServices locale("de_DE");
+    return locale;
+}
+
+platform::Date Day(int year, int month, int day) {
+    return *platform::Date::FromYmd(year, month, day);
+}
+
+// The routine as written: linear duplicate search and selection sort over the texts that
+// walking the register position by position reads.
+class LiteralChoiceLists {
+public:
+    explicit LiteralChoiceLists(reg::Register& cds1) {
+        cds1.SetFiltered(false);
+        for (int position = 1; position <= cds1.RecordCount(); ++position) {
+            cds1.SetRecNo(position);
+            dateTexts.push_back(cds1.FieldValues("Datum"));
+            categoryTexts.push_back(cds1.FieldValues("Speziell"));
+            keywordTexts.push_back(cds1.FieldValues("Stichworte"));
+        }
+        for (const std::string& text : dateTexts) {
+            AddUnless(lists.dates, text, [&](const std::string& entry) { return entry == text; });
+        }
+        SelectionSort(lists.dates, [](const std::string& a, const std::string& b) {
+            return *Locale().ParseDate(a) > *Locale().ParseDate(b);
+        });
+        for (const std::string& text : categoryTexts) {
+            AddUnless(lists.categories, text, [&](const std::string& entry) { return entry == text; });
+        }
+        SelectionSort(lists.categories, ByCollation);
+        for (const std::string& text : keywordTexts) {
+            for (const std::string& piece : SplitText(",", text, 0)) {
+                AddUnless(lists.keywords, piece,
+                          [&](const std::string& entry) { return Lower(entry) == Lower(piece); });
+            }
+        }
+        SelectionSort(lists.keywords, ByCollation);
+    }
+
+    std::vector<std::string> dateTexts, categoryTexts, keywordTexts;
+    ChoiceLists lists;
+
+private:
+    static bool ByCollation(const std::string& a, const std::string& b) { return Locale().Compare(a, b) < 0; }
+
+    static std::string Lower(std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    }
+
+    template <class Same>
+    static void AddUnless(std::vector<std::string>& entries, const std::string& text, Same same) {
+        if (!text.empty() && std::none_of(entries.begin(), entries.end(), same)) {
+            entries.push_back(text);
+        }
+    }
+
+    template <class Beats>
+    static void SelectionSort(std::vector<std::string>& entries, Beats beats) {
+        for (std::size_t j = 0; j + 1 < entries.size(); ++j) {
+            std::size_t pick = j;
+            for (std::size_t k = j + 1; k < entries.size(); ++k) {
+                if (beats(entries[k], entries[pick])) {
+                    pick = k;
+                }
+            }
+            std::swap(entries[j], entries[pick]);
+        }
+    }
+};
+
+TEST(DistinctDatesTest, NewestDayFirstWithoutRepeatsOrEmptyTexts) {
+    EXPECT_THAT(DistinctDatesNewestFirst({"01.02.2004", "15.03.2003", "", "01.02.2004", "20.12.2004"}, Locale()),
+                ElementsAre("20.12.2004", "01.02.2004", "15.03.2003"));
+}
+
+TEST(DistinctCategoriesTest, BothSpellingsStayAndTheExchangePutsLowerCaseFirst) {
+    EXPECT_THAT(DistinctCategories({"Finanzen", "", "finanzen", "Bau", "Finanzen"}, Locale()),
+                ElementsAre("Bau", "finanzen", "Finanzen"));
+}
+
+TEST(DistinctKeywordsTest, FirstSpellingOfALetterCaseVariantIsKeptWithItsBlanks) {
+    EXPECT_THAT(DistinctKeywords({"Bau, Finanzen", "bau,Finanzen"}, Locale()),
+                UnorderedElementsAre("Bau", " Finanzen", "Finanzen"));
+}
+
+TEST(DistinctKeywordsTest, UmlautsAreNotFolded) {
+    EXPECT_THAT(DistinctKeywords({"Öl,öl", "ÖL"}, Locale()), UnorderedElementsAre("Öl", "öl"));
+}
+
+TEST(DistinctKeywordsTest, EmptyPiecesAndTextsAddNothing) {
+    EXPECT_THAT(DistinctKeywords({"Bau,,Finanzen,", "", ","}, Locale()), ElementsAre("Bau", "Finanzen"));
+}
+
+class ChoiceListsRegisterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        reg::RegisterImage image;
+        auto add = [&](std::optional<std::string> speziell, std::optional<platform::Date> datum,
+                       std::optional<std::string> stichworte) {
+            const auto id = static_cast<std::int32_t>(image.records.size() + 1);
+            image.records.push_back({.ID = id,
+                                     .Speziell = std::move(speziell),
+                                     .Datum = datum,
+                                     .Titel = "Titel " + std::to_string(id),
+                                     .Stichworte = std::move(stichworte),
+                                     .Beschreibung = std::nullopt});
+        };
+        add("Finanzen", Day(2004, 2, 1), "Bau, Finanzen");
+        add(std::nullopt, Day(2003, 3, 15), "bau,Finanzen");
+        add("finanzen", Day(2004, 2, 1), std::nullopt);
+        add("Bau", Day(2004, 12, 20), "Bau,,Finanzen,");
+        add("Bau", std::nullopt, "Öl,öl");
+        image.autoIncValue = 6;
+        FRegister.Open(std::move(image));
+    }
+
+    reg::Register FRegister{Locale()};
+};
+
+TEST_F(ChoiceListsRegisterTest, ListsComeFromTheWholeRegisterAndTheFilterStays) {
+    FRegister.SetFilter("Speziell = 'Bau'");
+    FRegister.SetFiltered(true);
+    FRegister.SetRecNo(2);
+
+    const ChoiceLists lists = CollectChoiceLists(FRegister, Locale());
+
+    EXPECT_THAT(lists.dates, ElementsAre("20.12.2004", "01.02.2004", "15.03.2003"));
+    EXPECT_THAT(lists.categories, ElementsAre("Bau", "finanzen", "Finanzen"));
+    EXPECT_THAT(lists.keywords, UnorderedElementsAre("Bau", " Finanzen", "Finanzen", "Öl", "öl"));
+    EXPECT_TRUE(FRegister.Filtered());
+    EXPECT_EQ(FRegister.Filter(), "Speziell = 'Bau'");
+    EXPECT_EQ(FRegister.RecordCount(), 2);
+    EXPECT_EQ(FRegister.RecNo(), 2);
+}
+
+TEST_F(ChoiceListsRegisterTest, FilteringIsOnAfterwardsAndThePositionRestoredByNumber) {
+    FRegister.SetRecNo(3);
+
+    CollectChoiceLists(FRegister, Locale());
+
+    EXPECT_TRUE(FRegister.Filtered());
+    EXPECT_EQ(FRegister.RecordCount(), 5);
+    EXPECT_EQ(FRegister.RecNo(), 3);
+}
+
+TEST(ChoiceListsEmptyRegisterTest, GivesThreeEmptyLists) {
+    reg::Register cds1(Locale());
+    const ChoiceLists lists = CollectChoiceLists(cds1, Locale());
+    EXPECT_THAT(lists.dates, IsEmpty());
+    EXPECT_THAT(lists.categories, IsEmpty());
+    EXPECT_THAT(lists.keywords, IsEmpty());
+}
+
+TEST(ChoiceListsLiteralTest, MatchesTheLiteralRoutineOnRandomRegisters) {
+    // Spellings that collate alike, differ only in A-Z case, carry blanks or umlauts.
+    const std::vector<std::string> words = {"Bau",     "bau",   "BAU",   " Bau",     "Bau ",     "Öl",     "öl",
+                                            "ÖL",      "Ärger", "ärger", "Finanzen", "finanzen", "Straße", "STRASSE",
+                                            "strasse", "Zoo",   "zoo",   "a-b",      "ab",       "Ab",     ""};
+    std::mt19937 random(4242);
+    for (int round = 0; round < 40; ++round) {
+        reg::RegisterImage image;
+        const int count = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            std::string keywords;
+            for (unsigned piece = random() % 6; piece > 0; --piece) {
+                keywords += words[random() % words.size()];
+                if (piece > 1 || random() % 4 == 0) {
+                    keywords += ',';
+                }
+            }
+            reg::Record record;
+            record.ID = i + 1;
+            if (random() % 5 != 0) {
+                record.Datum = Day(2000 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 2), 1);
+            }
+            record.Speziell = words[random() % words.size()];
+            record.Stichworte = keywords;
+            image.records.push_back(record);
+        }
+        image.autoIncValue = count + 1;
+        reg::Register cds1(Locale());
+        cds1.Open(image);
+
+        const LiteralChoiceLists literal(cds1);
+        ASSERT_EQ(DistinctDatesNewestFirst(literal.dateTexts, Locale()), literal.lists.dates) << "round " << round;
+        ASSERT_EQ(DistinctCategories(literal.categoryTexts, Locale()), literal.lists.categories) << "round " << round;
+        ASSERT_EQ(DistinctKeywords(literal.keywordTexts, Locale()), literal.lists.keywords) << "round " << round;
+
+        const ChoiceLists collected = CollectChoiceLists(cds1, Locale());
+        ASSERT_EQ(collected.dates, literal.lists.dates) << "round " << round;
+        ASSERT_EQ(collected.categories, literal.lists.categories) << "round " << round;
+        ASSERT_EQ(collected.keywords, literal.lists.keywords) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace filtering

@@ -1,0 +1,44 @@
+#include "filtering/SplitText.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace filtering {
+namespace {
+
+struct SplitCase {
+    const char* name;
+    std::string_view separator;
+    std::string_view text;
+    int limit;
+    std::vector<std::string> pieces;
+};
+
+class SplitTextTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTextTest, GivesThePieces) {
+    const SplitCase& c = GetParam();
+    EXPECT_THAT(SplitText(c.separator, c.text, c.limit), testing::ElementsAreArray(c.pieces));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTextTest,
+                         testing::Values(SplitCase{"NoLimitCutsAtEverySeparator", ",", "a,b,c", 0, {"a", "b", "c"}},
+                                         SplitCase{"LimitKeepsTheRestInTheLastPiece", ",", "a,b,c", 2, {"a", "b,c"}},
+                                         SplitCase{"LimitOneGivesTheWholeText", ",", "a,b", 1, {"a,b"}},
+                                         SplitCase{"LimitAboveThePiecesChangesNothing", ",", "a,b", 5, {"a", "b"}},
+                                         SplitCase{
+                                             "LastPieceByLimitKeepsTrailingSeparator", ",", "a,b,", 2, {"a", "b,"}},
+                                         SplitCase{"LeadingSeparatorGivesEmptyFirstPiece", ",", ",a", 0, {"", "a"}},
+                                         SplitCase{"TrailingSeparatorGivesNoEmptyLastPiece", ",", "a,", 0, {"a"}},
+                                         SplitCase{"SeparatorsInARowGiveEmptyPiece", ",", "a,,b", 0, {"a", "", "b"}},
+                                         SplitCase{"OnlyTheSeparatorGivesOneEmptyPiece", ",", ",", 0, {""}},
+                                         SplitCase{"EmptyTextGivesNoPiece", ",", "", 0, {}},
+                                         SplitCase{"NegativeLimitGivesNoPiece", ",", "a,b", -1, {}},
+                                         SplitCase{"EmptySeparatorGivesTheWholeText", "", "a,b", 0, {"a,b"}},
+                                         SplitCase{"LongSeparatorIsCutOutWhole", ", ", "a, b", 0, {"a", "b"}},
+                                         SplitCase{"SearchGoesOnAfterTheOccurrence", ",,", ",,,", 0, {"", ","}},
+                                         SplitCase{"PiecesKeepBlanksAndUmlauts", ",", " Öl ,bau", 0, {" Öl ", "bau"}}),
+                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace filtering

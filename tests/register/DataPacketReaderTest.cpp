@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "register/DataPacket.h"
+
+namespace {
+
+using reg::Record;
+using reg::RegisterImage;
+
+platform::Date Day(int year, int month, int day) { return *platform::Date::FromYmd(year, month, day); }
+
+Record Full(std::int32_t id, std::string titel) {
+    Record record;
+    record.ID = id;
+    record.Speziell = "Finanzen";
+    record.Datum = Day(2005, 2, 1);
+    record.Titel = std::move(titel);
+    record.Stichworte = "Geld, Plan";
+    record.Beschreibung = "Zeile 1\r\nZeile 2";
+    return record;
+}
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(KOLVARO_TEST_DATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// --- round trip ---------------------------------------------------------------------------
+
+struct RoundTripCase {
+    const char* name;
+    std::function<RegisterImage()> image;
+};
+
+class DataPacketRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(DataPacketRoundTrip, ReadsBackWhatItWrote) {
+    const RegisterImage image = GetParam().image();
+    EXPECT_EQ(reg::ReadDataPacket(reg::WriteDataPacket(image), "/tmp/rundreise.xml"), image);
+}
+
+RegisterImage WithTexts(std::vector<std::string> texts) {
+    RegisterImage image{{}, 1};
+    for (std::string& text : texts) {
+        Record record;
+        record.ID = image.autoIncValue++;
+        record.Speziell = text;
+        record.Titel = text;
+        record.Stichworte = text;
+        record.Beschreibung = std::move(text);
+        image.records.push_back(std::move(record));
+    }
+    return image;
+}
+
+std::string EveryControlCharacter() {
+    std::string text;
+    for (char c = 0; c < 0x20; ++c) {
+        text += c;
+        text += 'x';
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DataPacketRoundTrip,
+    testing::Values(
+        RoundTripCase{"EveryFieldKind", [] { return RegisterImage{{Full(1, "Haushalt")}, 2}; }},
+        RoundTripCase{"NoValueFieldsStayWithoutValue",
+                      [] {
+                          Record bare;
+                          bare.ID = 7;
+                          return RegisterImage{{bare}, 8};
+                      }},
+        RoundTripCase{"EmptyTextsStayEmptyTexts", [] { return WithTexts({""}); }},
+        RoundTripCase{"UmlautsAndSharpS", [] { return WithTexts({"Änderung über Öl, Maß und Grüße"}); }},
+        RoundTripCase{"EmojiAndOtherFourByteCharacters", [] { return WithTexts({"😀 𝄞 𠀋 🇩🇪"}); }},
+        RoundTripCase{"RightToLeftText", [] { return WithTexts({"שלום עולם, مرحبا"}); }},
+        RoundTripCase{"LineBreaksOfEveryKind", [] { return WithTexts({"a\r\nb", "a\nb\rc", "\r\n\r\n", "x\r\n"}); }},
+        RoundTripCase{"TabsAndBlanksAtBothEnds", [] { return WithTexts({"\t vorn", "hinten  \t", "   ", "a  \t  b"}); }},
+        RoundTripCase{"QuotesAndMarkup",
+                      [] { return WithTexts({"\"'<&>", "&amp; &#10; &lt;", "]]> <!-- -->", "<ROW ID=\"9\"/>"}); }},
+        RoundTripCase{"ControlCharacters", [] { return WithTexts({EveryControlCharacter(), "\x7F\xC2\x80\xC2\x9F"}); }},
+        RoundTripCase{"EscapeCharacterAsText",
+                      [] {
+                          const std::string escape = "\xF4\x8F\xBF\xBD";
+                          return WithTexts({escape, escape + "A", escape + escape + "@", "A" + escape});
+                      }},
+        RoundTripCase{"TextsLongerThanTheirWidthKeptWhole", [] { return WithTexts({std::string(10000, 'T')}); }},
+        RoundTripCase{"OneMegabyteDescription",
+                      [] {
+                          std::string text;
+                          while (text.size() < 1024 * 1024) {
+                              text += "Der Vorstand beschließt: \"Alles <wird> gut\" & mehr.\r\n";
+                          }
+                          return WithTexts({text});
+                      }},
+        RoundTripCase{"DatesAtTheLimitsAndLeapDay",
+                      [] {
+                          RegisterImage image{{Full(1, "a"), Full(2, "b"), Full(3, "c")}, 4};
+                          image.records[0].Datum = Day(1, 1, 1);
+                          image.records[1].Datum = Day(9999, 12, 31);
+                          image.records[2].Datum = Day(2004, 2, 29);
+                          return image;
+                      }},
+        RoundTripCase{"RegisterOrderAndCounterKept",
+                      [] { return RegisterImage{{Full(5, "a"), Full(2, "b"), Full(9, "c")}, 40}; }},
+        RoundTripCase{"EmptyRegister", [] { return RegisterImage{{}, 1}; }}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+TEST(DataPacketReader, ReadsBackOneHundredThousandRecords) {
+    RegisterImage image{{}, 100001};
+    image.records.reserve(100000);
+    for (int i = 1; i <= 100000; ++i) {
+        Record record = Full(i, "Beschluss Nr. " + std::to_string(i));
+        record.Datum = platform::Date::FromSerial(i % 20000);
+        if (i % 3 == 0) {
+            record.Speziell.reset();
+        }
+        image.records.push_back(std::move(record));
+    }
+    EXPECT_EQ(reg::ReadDataPacket(reg::WriteDataPacket(image), "/tmp/gross.xml"), image);
+}
+
+// --- older files --------------------------------------------------------------------------
+
+TEST(DataPacketReader, ReadsWindows1252WithoutEncodingDeclaration) {
+    Record first;
+    first.ID = 1;
+    first.Speziell = "Grünfläche";
+    first.Datum = Day(2004, 2, 29);
+    first.Titel = "Straßenfest";
+    first.Stichworte = "Fest, Müll";
+    first.Beschreibung = "Kosten: 500 €\r\n„Gut“, sagt der Vorstand.";
+    Record second;
+    second.ID = 2;
+    second.Titel = "Änderung der Satzung";
+    EXPECT_EQ(reg::ReadDataPacket(Fixture("older-windows-1252.xml"), "alt.xml"), (RegisterImage{{first, second}, 3}));
+}
+
+// Rows 1 (original of a changed record), 3 (deleted) and 6 (unused) are no records; row 5 is a
+// changed version of row 4, itself a changed version of row 1, and takes what it lacks along
+// that chain. The deleted row holds the highest ID, so the counter goes beyond it.
+TEST(DataPacketReader, ReadsRowStatesAndChangeLog) {
+    Record window;
+    window.ID = 2;
+    window.Titel = "Fenster";
+    Record roof;
+    roof.ID = 1;
+    roof.Speziell = "Bau";
+    roof.Datum = Day(2003, 1, 15);
+    roof.Titel = "Dach neu";
+    roof.Stichworte = "Dach";
+    roof.Beschreibung = "Erster Entwurf";
+    Record door;
+    door.ID = 3;
+    door.Titel = "Tür";
+    door.Beschreibung = "";
+    EXPECT_EQ(reg::ReadDataPacket(Fixture("older-change-log.xml"), "alt.xml"),
+              (RegisterImage{{window, roof, door}, 10}));
+}
+
+TEST(DataPacketReader, RaisesACounterBelowTheHighestId) {
+    const RegisterImage image = reg::ReadDataPacket(Fixture("older-counter-below-ids.xml"), "alt.xml");
+    ASSERT_EQ(image.records.size(), 3u);
+    EXPECT_EQ(image.records[2].Titel, "Fünf");
+    EXPECT_EQ(image.autoIncValue, 8);
+}
+
+// --- encodings ----------------------------------------------------------------------------
+
+std::string OneRecordFile(const std::string& titel) {
+    return reg::WriteDataPacket(RegisterImage{{Full(1, titel)}, 2});
+}
+
+std::string Utf16(const std::string& utf8, bool bigEndian, bool byteOrderMark) {
+    std::u16string units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    if (byteOrderMark) {
+        units.insert(units.begin(), u'\uFEFF');
+    }
+    std::string bytes;
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+std::string WithDeclaration(const std::string& declaration, const std::string& titelBytes) {
+    std::string file = OneRecordFile("TITEL");
+    ReplaceOnce(file, R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)", declaration);
+    ReplaceOnce(file, "TITEL", titelBytes);
+    return file;
+}
+
+struct EncodingCase {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::string titel;
+};
+
+class DataPacketEncodings : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(DataPacketEncodings, ReadsTheTitle) {
+    const RegisterImage image = reg::ReadDataPacket(GetParam().bytes(), "kodiert.xml");
+    ASSERT_EQ(image.records.size(), 1u);
+    EXPECT_EQ(image.records[0].Titel, GetParam().titel);
+}
+
+const std::string kWorldTitle = "Grüße 😀 €";
+
+std::string Utf16File(bool bigEndian, bool byteOrderMark) {
+    return Utf16(WithDeclaration(R"(<?xml version="1.0" encoding="UTF-16" standalone="yes"?>)", kWorldTitle), bigEndian,
+                 byteOrderMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DataPacketEncodings,
+    testing::Values(
+        EncodingCase{"ValidUtf8WithoutDeclarationIsUtf8",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" standalone="yes"?>)", "Grüße"); }, "Grüße"},
+        EncodingCase{"Utf8ByteOrderMark", [] { return "\xEF\xBB\xBF" + OneRecordFile(kWorldTitle); }, kWorldTitle},
+        EncodingCase{"InvalidUtf8AfterUtf8DeclarationReadAsWindows1252",
+                     [] {
+                         return WithDeclaration(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
+                                                "M\xFC" "ller \x80");
+                     },
+                     "Müller €"},
+        EncodingCase{"Latin1DeclarationWinsOverBytesThatLookLikeUtf8",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)", "\xC3\xBC"); },
+                     "Ã¼"},
+        EncodingCase{"Windows1252DeclarationInSingleQuotesAndLowerCase",
+                     [] { return WithDeclaration("<?xml version='1.0' encoding='windows-1252'?>", "\x80 \xE4"); },
+                     "€ ä"},
+        EncodingCase{"Utf16LittleEndianWithByteOrderMark",
+                     [] { return Utf16File(false, true); }, kWorldTitle},
+        EncodingCase{"Utf16BigEndianWithByteOrderMark", [] { return Utf16File(true, true); },
+                     kWorldTitle},
+        EncodingCase{"Utf16LittleEndianWithoutByteOrderMark",
+                     [] { return Utf16File(false, false); }, kWorldTitle},
+        EncodingCase{"Utf16BigEndianWithoutByteOrderMark",
+                     [] { return Utf16File(true, false); }, kWorldTitle}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+
+// --- field definitions --------------------------------------------------------------------
+
+const char* const kIdField = R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)";
+const char* const kSpeziellField = R"(<FIELD attrname="Speziell" fieldtype="string" WIDTH="50"/>)";
+const char* const kDatumField = R"(<FIELD attrname="Datum" fieldtype="date"/>)";
+const char* const kTitelField = R"(<FIELD attrname="Titel" fieldtype="string" WIDTH="50"/>)";
+const char* const kStichworteField = R"(<FIELD attrname="Stichworte" fieldtype="string" WIDTH="99"/>)";
+const char* const kBeschreibungField = R"(<FIELD attrname="Beschreibung" fieldtype="bin.hex" SUBTYPE="Text"/>)";
+
+struct FieldCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;  // FIELD elements replaced
+    std::string error;                                         // empty: the file loads
+};
+
+class DataPacketFieldChecks : public testing::TestWithParam<FieldCase> {};
+
+const RegisterImage& FieldCheckImage() {
+    static const RegisterImage image{{Full(1, std::string(60, 'T'))}, 2};
+    return image;
+}
+
+TEST_P(DataPacketFieldChecks, ChecksTheFields) {
+    std::string file = reg::WriteDataPacket(FieldCheckImage());
+    for (const auto& [from, to] : GetParam().edits) {
+        ReplaceOnce(file, from, to);
+    }
+    if (GetParam().error.empty()) {
+        EXPECT_EQ(reg::ReadDataPacket(file, "felder.xml"), FieldCheckImage());
+        return;
+    }
+    try {
+        reg::ReadDataPacket(file, "felder.xml");
+        ADD_FAILURE() << "loaded";
+    } catch (const reg::RegisterError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().error);
+    }
+}
+
+std::pair<std::string, std::string> Kind(const char* field, const std::string& attributes) {
+    return {field, std::string(field).substr(0, std::string(field).find(" fieldtype")) + " " + attributes + "/>"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DataPacketFieldChecks,
+    testing::Values(
+        FieldCase{"IdMissing", {{kIdField, ""}}, "cds1: Field 'ID' not found"},
+        FieldCase{"TitelMissing", {{kTitelField, ""}}, "cds1: Field 'Titel' not found"},
+        FieldCase{"FirstFaultInFieldOrderReported",
+                  {{kBeschreibungField, ""}, Kind(kDatumField, R"(fieldtype="string" WIDTH="10")")},
+                  "cds1: Type mismatch for field 'Datum', expecting: Date actual: String"},
+        FieldCase{"DatumAsDateTime", {Kind(kDatumField, R"(fieldtype="dateTime")")},
+                  "cds1: Type mismatch for field 'Datum', expecting: Date actual: DateTime"},
+        FieldCase{"DatumAsTime", {Kind(kDatumField, R"(fieldtype="time")")},
+                  "cds1: Type mismatch for field 'Datum', expecting: Date actual: Time"},
+        FieldCase{"IdAsLargeInt", {Kind(kIdField, R"(fieldtype="i8")")},
+                  "cds1: Type mismatch for field 'ID', expecting: AutoInc actual: LargeInt"},
+        FieldCase{"IdAsFloat", {Kind(kIdField, R"(fieldtype="r8")")},
+                  "cds1: Type mismatch for field 'ID', expecting: AutoInc actual: Float"},
+        FieldCase{"SpeziellAsBoolean", {Kind(kSpeziellField, R"(fieldtype="boolean")")},
+                  "cds1: Type mismatch for field 'Speziell', expecting: String actual: Boolean"},
+        FieldCase{"TitelAsMemo", {Kind(kTitelField, R"(fieldtype="bin.hex" SUBTYPE="Text")")},
+                  "cds1: Type mismatch for field 'Titel', expecting: String actual: Memo"},
+        FieldCase{"StichworteOfUnknownKindNamedByItsWord", {Kind(kStichworteField, R"(fieldtype="fixed")")},
+                  "cds1: Type mismatch for field 'Stichworte', expecting: String actual: fixed"},
+        FieldCase{"BeschreibungAsBlob", {Kind(kBeschreibungField, R"(fieldtype="bin.hex" SUBTYPE="Binary")")},
+                  "cds1: Type mismatch for field 'Beschreibung', expecting: Memo actual: Blob"},
+        FieldCase{"BeschreibungAsString", {Kind(kBeschreibungField, R"(fieldtype="string" WIDTH="255")")},
+                  "cds1: Type mismatch for field 'Beschreibung', expecting: Memo actual: String"},
+        FieldCase{"IdAsPlainIntegerLoads", {Kind(kIdField, R"(fieldtype="i4")")}, ""},
+        FieldCase{"IdAsSmallIntLoads", {Kind(kIdField, R"(fieldtype="i2")")}, ""},
+        FieldCase{"TextsAsWideStringsLoad",
+                  {Kind(kSpeziellField, R"(fieldtype="string.uni" WIDTH="100")"),
+                   Kind(kStichworteField, R"(fieldtype="string.uni" WIDTH="198")")},
+                  ""},
+        FieldCase{"NarrowWidthKeepsLongerTextsWhole", {Kind(kTitelField, R"(fieldtype="string" WIDTH="5")")}, ""},
+        FieldCase{"BeschreibungAsWideTextMemoLoads", {Kind(kBeschreibungField, R"(fieldtype="bin.hex" SUBTYPE="WideText")")},
+                  ""},
+        FieldCase{"FieldsInAnotherOrderAndUnknownFieldsLoad",
+                  {{kIdField, ""},
+                   {kBeschreibungField, std::string(kBeschreibungField) + kIdField +
+                                            R"(<FIELD attrname="Extra" fieldtype="r8" required="true"/>)"}},
+                  ""}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
+TEST(DataPacketReader, NamesTheRegisterItReadsFor) {
+    std::string file = reg::WriteDataPacket(FieldCheckImage());
+    ReplaceOnce(file, kTitelField, "");
+    try {
+        reg::ReadDataPacket(file, "felder.xml", "cds2");
+        ADD_FAILURE() << "loaded";
+    } catch (const reg::RegisterError& error) {
+        EXPECT_STREQ(error.what(), "cds2: Field 'Titel' not found");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Saves and exports that the disk refuses: each gives its error text, changes no file that was
+// there and leaves nothing behind.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "export/ExportRows.h"
+#include "export/HtmlDocument.h"
+#include "platform/LocaleServices.h"
+#include "register/DataPacket.h"
+#include "register/Register.h"
+#include "tests/robustness/Samples.h"
+#include "tests/robustness/ScratchFolder.h"
+
+namespace {
+
+using robustness::ReadFile;
+using robustness::Snapshot;
+using robustness::WriteFile;
+
+enum class Entry { RegisterSave, HtmlExport };
+enum class Fault { ReadOnlyFolder, MissingFolder, PathIsFolder, FullDisk };
+
+struct FaultCase {
+    std::string name;
+    Entry entry;
+    Fault fault;
+    // The export's text; a failed save always says "Cannot create file <name>".
+    std::string exportError;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Both versions are big enough that a file system of kSmallFileSystem cannot hold them.
+constexpr const char* kSmallFileSystem = "size=64k";
+
+class WritingTest : public testing::Test {
+protected:
+    WritingTest() { FCds1.Open(robustness::SampleImage(2500, "neu", 400)); }
+
+    // Writes the new version to `path` through the real entry point; returns the error text,
+    // or "" when it succeeded.
+    std::string Attempt(Entry entry, const std::string& path) {
+        try {
+            if (entry == Entry::RegisterSave) {
+                FCds1.SaveToFile(path);
+            } else {
+                exporter::WriteHtmlExport(path, FNewRows);
+            }
+        } catch (const reg::RegisterError& error) {
+            return entry == Entry::RegisterSave ? error.what() : std::string("RegisterError: ") + error.what();
+        } catch (const exporter::ExportError& error) {
+            return entry == Entry::HtmlExport ? error.what() : std::string("ExportError: ") + error.what();
+        }
+        return "";
+    }
+
+    std::string OldVersion(Entry entry) const {
+        return entry == Entry::RegisterSave ? reg::WriteDataPacket(robustness::SampleImage(3, "alt"))
+                                            : exporter::BuildHtmlDocument(robustness::SampleRows(3, "alt"));
+    }
+    std::string OlderVersion(Entry entry) const {
+        return entry == Entry::RegisterSave ? reg::WriteDataPacket(robustness::SampleImage(2, "uralt"))
+                                            : exporter::BuildHtmlDocument(robustness::SampleRows(2, "uralt"));
+    }
+
+    platform::LocaleServices FLocale{"de_DE"};
+    reg::Register FCds1{FLocale};
+    std::vector<exporter::ExportRow> FNewRows = robustness::SampleRows(2500, "neu", 400);
+    robustness::ScratchFolder FFolder;
+};
+
+// Root writes wherever it likes; an unprivileged child sees the permissions as a user does.
+// Returns the child's result of `attempt`.
+template <typename Attempt>
+std::string AsUnprivilegedUser(Attempt attempt) {
+    if (geteuid() != 0) {
+        return attempt();
+    }
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string result = setgid(kNobody) == 0 && setuid(kNobody) == 0 ? attempt() : "cannot drop root";
+        const char* data = result.data();
+        for (std::size_t left = result.size(); left > 0;) {
+            const ssize_t written = write(pipeEnds[1], data, left);
+            if (written <= 0) {
+                break;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return result;
+}
+
+// A tmpfs of its own at `folder`, in a mount namespace of this process only, so nothing outside
+// sees it and it vanishes with the process. False where this process may not mount.
+bool MountSmallFileSystem(const std::string& folder) {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    return mount("kolvaro-full", folder.c_str(), "tmpfs", 0, kSmallFileSystem) == 0;
+}
+
+class DiskFaultTest : public WritingTest, public testing::WithParamInterface<FaultCase> {
+protected:
+    ~DiskFaultTest() override {
+        if (FMounted) {
+            umount2(FFullFolder.c_str(), MNT_DETACH);
+        }
+    }
+
+    std::string FFullFolder = FFolder.File("voll");
+    bool FMounted = false;
+};
+
+TEST_P(DiskFaultTest, ReportsAndChangesNothing) {
+    const FaultCase& row = GetParam();
+    const std::string name = "Beschluesse.xml";
+    std::string path;
+    switch (row.fault) {
+        case Fault::ReadOnlyFolder: {
+            const std::string folder = FFolder.File("nur-lesen");
+            std::filesystem::create_directory(folder);
+            path = folder + "/" + name;
+            WriteFile(path, OldVersion(row.entry));
+            WriteFile(path + "~", OlderVersion(row.entry));
+            chmod(folder.c_str(), 0555);
+            break;
+        }
+        case Fault::MissingFolder:
+            WriteFile(FFolder.File(name), OldVersion(row.entry));
+            path = FFolder.File("fehlt/") + name;
+            break;
+        case Fault::PathIsFolder:
+            path = FFolder.File(name);
+            std::filesystem::create_directory(path);
+            WriteFile(path + "/inhalt.txt", OldVersion(row.entry));
+            break;
+        case Fault::FullDisk:
+            std::filesystem::create_directory(FFullFolder);
+            FMounted = MountSmallFileSystem(FFullFolder);
+            if (!FMounted) {
+                GTEST_SKIP() << "this process may not mount a small file system";
+            }
+            path = FFullFolder + "/" + name;
+            WriteFile(path, OldVersion(row.entry));
+            WriteFile(path + "~", OlderVersion(row.entry));
+            break;
+    }
+    const std::map<std::string, std::string> before = Snapshot(FFolder.Path());
+
+    const std::string error = row.fault == Fault::ReadOnlyFolder
+                                  ? AsUnprivilegedUser([&] { return Attempt(row.entry, path); })
+                                  : Attempt(row.entry, path);
+
+    EXPECT_EQ(error, row.entry == Entry::RegisterSave ? "Cannot create file " + path : row.exportError);
+    EXPECT_EQ(Snapshot(FFolder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DiskFaultTest,
+    testing::Values(FaultCase{"SaveIntoReadOnlyFolder", Entry::RegisterSave, Fault::ReadOnlyFolder, ""},
+                    FaultCase{"SaveIntoMissingFolder", Entry::RegisterSave, Fault::MissingFolder, ""},
+                    FaultCase{"SaveOverFolder", Entry::RegisterSave, Fault::PathIsFolder, ""},
+                    FaultCase{"SaveOntoFullDisk", Entry::RegisterSave, Fault::FullDisk, ""},
+                    FaultCase{"ExportIntoReadOnlyFolder", Entry::HtmlExport, Fault::ReadOnlyFolder,
+                              "File access denied"},
+                    FaultCase{"ExportIntoMissingFolder", Entry::HtmlExport, Fault::MissingFolder, "I/O error 2"},
+                    FaultCase{"ExportOverFolder", Entry::HtmlExport, Fault::PathIsFolder, "File access denied"},
+                    FaultCase{"ExportOntoFullDisk", Entry::HtmlExport, Fault::FullDisk, "Disk full"}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+class SymbolicLinkTest : public WritingTest, public testing::WithParamInterface<Entry> {};
+
+// The link stays a link and its target gets the new version; nothing else appears but, for a
+// save, one backup of the old version beside the link or beside its target.
+TEST_P(SymbolicLinkTest, ReplacesTheTargetAndKeepsTheLink) {
+    const Entry entry = GetParam();
+    std::filesystem::create_directory(FFolder.File("daten"));
+    std::filesystem::create_directory(FFolder.File("verweise"));
+    const std::string target = FFolder.File("daten/echt.xml");
+    const std::string link = FFolder.File("verweise/Beschluesse.xml");
+    WriteFile(target, OldVersion(entry));
+    std::filesystem::create_symlink("../daten/echt.xml", link);
+
+    ASSERT_EQ(Attempt(entry, link), "");
+
+    std::map<std::string, std::string> after = Snapshot(FFolder.Path());
+    EXPECT_EQ(after["verweise/Beschluesse.xml"], "link ../daten/echt.xml");
+    const std::string written = ReadFile(target);
+    if (entry == Entry::RegisterSave) {
+        EXPECT_EQ(reg::ReadDataPacket(written, target).records, FCds1.AllRecords());
+        for (const char* backup : {"daten/echt.xml~", "verweise/Beschluesse.xml~"}) {
+            if (after.contains(backup)) {
+                EXPECT_EQ(ReadFile(FFolder.File(backup)), OldVersion(entry)) << backup;
+                after.erase(backup);
+            }
+        }
+    } else {
+        EXPECT_EQ(written, exporter::BuildHtmlDocument(FNewRows));
+    }
+    after.erase("daten/echt.xml");
+    after.erase("verweise/Beschluesse.xml");
+    std::vector<std::string> leftOver;
+    for (const auto& [name, kind] : after) {
+        if (name != "daten" && name != "verweise") {
+            leftOver.push_back(name);
+        }
+    }
+    EXPECT_TRUE(leftOver.empty()) << testing::PrintToString(leftOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(EntryPoints, SymbolicLinkTest, testing::Values(Entry::RegisterSave, Entry::HtmlExport),
+                         [](const testing::TestParamInfo<Entry>& info) {
+                             return info.param == Entry::RegisterSave ? "RegisterSave" : "HtmlExport";
+                         });
+
+// One generation: after each save over an existing register file, "<name>~" holds the file as it
+// was just before; a first save makes none.
+TEST_F(WritingTest, SaveKeepsThePreviousFileAsBackup) {
+    const std::string path = FFolder.File("Beschluesse.xml");
+    const std::string backup = path + "~";
+
+    FCds1.SaveToFile(path);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    const std::string first = ReadFile(path);
+
+    FCds1.Append();
+    FCds1.SetFieldValues("Titel", "Nachtrag");
+    FCds1.Post();
+    FCds1.SaveToFile(path);
+    EXPECT_EQ(ReadFile(backup), first);
+    const std::string second = ReadFile(path);
+    ASSERT_NE(second, first);
+
+    FCds1.SaveToFile(path);
+    EXPECT_EQ(ReadFile(backup), second);
+
+    reg::Register restored(FLocale);
+    restored.LoadFromFile(backup);
+    EXPECT_EQ(restored.RecordCount(), FCds1.RecordCount());
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// A save or an export killed at a random moment: the target file is always the complete old
+// version or the complete new one.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/HtmlDocument.h"
+#include "platform/LocaleServices.h"
+#include "register/DataPacket.h"
+#include "register/Register.h"
+#include "tests/robustness/Samples.h"
+#include "tests/robustness/ScratchFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using robustness::ReadFile;
+using robustness::WriteFile;
+
+constexpr int kRuns = 100;
+
+struct KillFigures {
+    int killed = 0;          // the child died by the signal before it finished
+    int finished = 0;        // the child finished before the signal came
+    int keptOld = 0;         // the target still held the old version
+    int gotNew = 0;          // the target held the new version
+    int strayTemporary = 0;  // files a killed child left beside the target
+};
+
+// Runs `work` in a child process; kills it after `delay` unless `delay` is negative. Returns
+// whether the signal ended it; a child whose work threw fails the test.
+bool RunChild(const std::function<void()>& work, Clock::duration delay) {
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            work();
+        } catch (const std::exception& error) {
+            std::cerr << "child: " << error.what() << '\n';
+            _exit(3);
+        }
+        _exit(0);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return false;
+    }
+    if (delay >= Clock::duration::zero()) {
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        return true;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the work failed in the child";
+    return false;
+}
+
+class SaveKillTest : public testing::Test {
+protected:
+    // Puts the old version in place, lets `save` replace it in a child, kills the child at a
+    // random moment up to a little past the save's usual time, and checks what is left. With a
+    // backup, a target that already holds the new version must have the old one as "<name>~".
+    void KillDuringSaves(const std::string& oldBytes, const std::function<void()>& save, bool keepsBackup) {
+        KillFigures& figures = FFigures;
+        const std::string backup = FTarget + "~";
+        const auto reset = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path())) {
+                if (entry.path() != FTarget) {
+                    figures.strayTemporary += entry.path() != backup;
+                    std::filesystem::remove(entry.path());
+                }
+            }
+            WriteFile(FTarget, oldBytes);
+        };
+
+        // Calibration: complete saves give the new version and the time a save takes.
+        std::vector<Clock::duration> durations;
+        for (int i = 0; i < 3; ++i) {
+            reset();
+            const Clock::time_point start = Clock::now();
+            RunChild(save, -1s);
+            durations.push_back(Clock::now() - start);
+        }
+        std::sort(durations.begin(), durations.end());
+        FNewBytes = ReadFile(FTarget);
+        EXPECT_NE(FNewBytes, oldBytes);
+
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<Clock::rep> delay(0, durations[1].count() * 6 / 5);
+        for (int run = 0; run < kRuns; ++run) {
+            reset();
+            if (RunChild(save, Clock::duration(delay(random)))) {
+                ++figures.killed;
+            } else {
+                ++figures.finished;
+            }
+            const std::string now = ReadFile(FTarget);
+            if (now == oldBytes) {
+                ++figures.keptOld;
+            } else if (now == FNewBytes) {
+                ++figures.gotNew;
+                if (keepsBackup) {
+                    ASSERT_TRUE(std::filesystem::exists(backup)) << "run " << run << ", seed " << seed;
+                    ASSERT_EQ(ReadFile(backup), oldBytes) << "run " << run << ", seed " << seed;
+                }
+            } else {
+                FAIL() << "run " << run << " (seed " << seed << ") left a target of " << now.size()
+                       << " bytes that is neither version";
+            }
+        }
+        reset();
+
+        RecordProperty("killed", figures.killed);
+        RecordProperty("finished", figures.finished);
+        RecordProperty("keptOld", figures.keptOld);
+        RecordProperty("gotNew", figures.gotNew);
+        RecordProperty("strayTemporary", figures.strayTemporary);
+        std::cout << "kills " << figures.killed << ", finished " << figures.finished << ", old kept " << figures.keptOld
+                  << ", new complete " << figures.gotNew << ", temporary files left by kills " << figures.strayTemporary
+                  << " (save takes about "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(durations[1]).count() << " ms, seed " << seed
+                  << ")\n";
+        // Without kills the test would prove nothing.
+        EXPECT_GT(figures.killed, kRuns / 4);
+    }
+
+    robustness::ScratchFolder FFolder;
+    std::string FTarget = FFolder.File("Beschluesse.xml");
+    std::string FNewBytes;
+    KillFigures FFigures;
+    platform::LocaleServices FLocale{"de_DE"};
+};
+
+TEST_F(SaveKillTest, RegisterFileIsAlwaysOneWholeVersion) {
+    const reg::RegisterImage oldImage = robustness::SampleImage(200, "alt");
+    const reg::RegisterImage newImage = robustness::SampleImage(8000, "neu", 200);
+    reg::Register cds1(FLocale);
+    cds1.Open(newImage);
+
+    KillDuringSaves(
+        reg::WriteDataPacket(oldImage), [&] { cds1.SaveToFile(FTarget); }, true);
+
+    // Both versions a run can leave are whole registers.
+    EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
+    reg::Register reloaded(FLocale);
+    reloaded.LoadFromFile(FTarget);
+    EXPECT_EQ(reloaded.AllRecords(), oldImage.records);
+}
+
+TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {
+    const std::string oldDocument = exporter::BuildHtmlDocument(robustness::SampleRows(50, "alt"));
+    const std::vector<exporter::ExportRow> newRows = robustness::SampleRows(8000, "neu", 200);
+
+    KillDuringSaves(
+        oldDocument, [&] { exporter::WriteHtmlExport(FTarget, newRows); }, false);
+
+    EXPECT_EQ(FNewBytes, exporter::BuildHtmlDocument(newRows));
+}
+
+}  // namespace
