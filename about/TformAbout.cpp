@@ -8,7 +8,9 @@
 
 // Outside any namespace, as Qt's resource macro requires; the resources live in a static
 // library, whose registration the linker would otherwise drop.
-static void InitAboutResources() { Q_INIT_RESOURCE(about); }
+static void InitAboutResources() {
+    Q_INIT_RESOURCE(about);
+}
 
 TformAbout::TformAbout(platform::DialogService& dialogs, QWidget* parent)
     : QWidget(parent), FUi(std::make_unique<Ui::TformAbout>()), FDialogs(dialogs) {

@@ -78,4 +78,6 @@ bool TformMain::AskSaveChanges() {
     return true;
 }
 
-bool TformMain::FormClose() { return AskSaveChanges(); }
+bool TformMain::FormClose() {
+    return AskSaveChanges();
+}

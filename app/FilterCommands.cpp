@@ -35,9 +35,8 @@ void TformMain::cbxSpeziellChange() {
 }
 
 void TformMain::cbxDatumChange() {
-    platform::RunGuarded(FDialogs, [&] {
-        ApplyFilter(filtering::DateFilter(app::ToStdString(FUi->cbxDatum->currentText())), "datum");
-    });
+    platform::RunGuarded(
+        FDialogs, [&] { ApplyFilter(filtering::DateFilter(app::ToStdString(FUi->cbxDatum->currentText())), "datum"); });
 }
 
 void TformMain::cbxBuchstabeChange() {
@@ -53,7 +52,6 @@ void TformMain::cbxStichwortChange() {
 }
 
 void TformMain::btnSuchenClick() {
-    platform::RunGuarded(FDialogs, [&] {
-        ApplyFilter(filtering::SearchFilter(app::ToStdString(FUi->ebxSuchen->text())), "suchen");
-    });
+    platform::RunGuarded(
+        FDialogs, [&] { ApplyFilter(filtering::SearchFilter(app::ToStdString(FUi->ebxSuchen->text())), "suchen"); });
 }

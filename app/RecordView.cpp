@@ -4,7 +4,9 @@ namespace app {
 
 namespace {
 
-std::string Decimal(int value) { return std::to_string(value); }
+std::string Decimal(int value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 

@@ -42,7 +42,9 @@ std::string MemoFromStored(std::string_view stored);
 std::string StoredFromMemo(std::string_view memo);
 
 // The position after a deletion: p0 before it, n the count afterwards.
-inline int PositionAfterDelete(int p0, int n) { return n < p0 ? n : p0; }
+inline int PositionAfterDelete(int p0, int n) {
+    return n < p0 ? n : p0;
+}
 
 // After a Post: whether the stored record, now the last of the register order, is the last
 // record in view, or the filter in force has taken it out of the view.

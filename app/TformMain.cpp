@@ -90,8 +90,7 @@ void TformMain::ConnectHandlers() {
     connect(FUi->btnDelete, &QPushButton::clicked, this, &TformMain::btnDeleteClick);
     connect(FUi->btnUebernehmen, &QPushButton::clicked, this, &TformMain::btnUebernehmenClick);
     // A change of the current line by mouse or keyboard; FillTitleList blocks the signal.
-    connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TformMain::lbxTitelClick);
+    connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TformMain::lbxTitelClick);
 
     connect(FUi->btnAlle, &QPushButton::clicked, this, &TformMain::btnAlleClick);
     connect(FUi->btnAllgemein, &QPushButton::clicked, this, &TformMain::btnAllgemeinClick);

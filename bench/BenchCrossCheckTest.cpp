@@ -33,9 +33,19 @@ std::size_t Characters(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// A-Z and the umlauts, enough to tell the generator's categories apart from their spellings.
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto& c = reinterpret_cast<unsigned char&>(text[i]);
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        } else if (c == 0xC3 && i + 1 < text.size()) {
+            auto& next = reinterpret_cast<unsigned char&>(text[++i]);
+            if (next == 0x84 || next == 0x96 || next == 0x9C) {
+                next = static_cast<unsigned char>(next + 0x20);
+            }
+        }
+    }
     return text;
 }
 

@@ -167,6 +167,23 @@ void FilterOurs(benchmark::State& state, int records, std::size_t caseIndex) {
     state.counters["rows"] = rows;
 }
 
+// The first filter after opening: whatever the register prepares lazily for a field (folded
+// texts) is paid here, once per opened file.
+void FilterFirstOurs(benchmark::State& state, int records, std::size_t caseIndex) {
+    const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
+    int rows = 0;
+    for (auto _ : state) {
+        reg::Register cds1(GermanLocale());
+        cds1.Open(Image(records));
+        const double start = Now();
+        cds1.SetFilter(filter.filterText);
+        cds1.SetFiltered(true);
+        rows = cds1.RecordCount();
+        state.SetIterationTime(Now() - start);
+    }
+    state.counters["rows"] = rows;
+}
+
 void FilterSqlite(benchmark::State& state, int records, std::size_t caseIndex) {
     const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
     SqlitePeer& peer = Peer(records);
@@ -308,6 +325,10 @@ void RegisterAll() {
             const std::string work = std::string("Filter.") + kFilterNames[i];
             Add(work, "Ours", n, [n, i](State& s) { FilterOurs(s, n, i); })->UseManualTime();
             Add(work, "Sqlite", n, [n, i](State& s) { FilterSqlite(s, n, i); })->UseManualTime();
+            // Each iteration opens a fresh register untimed, so few of them.
+            Add(work + ".First", "Ours", n, [n, i](State& s) { FilterFirstOurs(s, n, i); })
+                ->UseManualTime()
+                ->Iterations(2);
         }
 
         Add("ChoiceLists", "Ours", n, [n](State& s) { ChoiceListsOurs(s, n); })->UseRealTime();

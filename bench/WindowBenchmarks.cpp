@@ -131,6 +131,14 @@ void TitleListWindow(benchmark::State& state, int records) {
     }
 }
 
+void ChoiceListsWindow(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] { window.form.FillChoiceLists(); });
+    }
+}
+
 void NextCommand(benchmark::State& state, int records) {
     Window& window = SharedWindow(records);
     Reset(window);
@@ -215,6 +223,7 @@ void RegisterAll() {
     using Body = void (*)(benchmark::State&, int);
     const std::pair<const char*, Body> commands[] = {
         {"TitleList/Window", TitleListWindow},
+        {"ChoiceLists/Window", ChoiceListsWindow},
         {"Command.btnNextClick/Window", NextCommand},
         {"Command.lbxTitelClick/Window", TitleClickCommand},
         {"Command.cbxStichwortChange/Window", KeywordCommand},

@@ -6,6 +6,7 @@ Each work's figure is the median of its repetitions (the single run where there 
 """
 
 import argparse
+import re
 import json
 import os
 import platform
@@ -22,9 +23,8 @@ def load_runs(paths):
         context = context or data.get("context")
         for bench in data.get("benchmarks", []):
             name = bench.get("run_name", bench["name"])
-            for suffix in ("/real_time", "/manual_time"):
-                if name.endswith(suffix):
-                    name = name[: -len(suffix)]
+            # Work/Side/Records is the key; options Google Benchmark appends are not.
+            name = re.sub(r"/(iterations|repeats):\d+|/(real|manual)_time$", "", name)
             entry = runs.setdefault(name, {"counters": {}})
             if bench.get("error_occurred"):
                 entry["error"] = bench.get("error_message", "error")
@@ -124,8 +124,12 @@ def build_rows(runs, memory, size):
                         ("Search", "Suchen")]:
         ratio_row(f"filter {label} (Filter + Filtered)", f"Filter.{name}/Ours", f"Filter.{name}/Sqlite",
                   "SQLite count(*)", 1.0, "≤ 1×")
-    ratio_row("choice lists (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Sqlite", "SQLite DISTINCT",
-              1.5, "≤ 1.5×")
+        ratio_row(f"filter {label}, first after opening", f"Filter.{name}.First/Ours", f"Filter.{name}/Sqlite",
+                  "SQLite count(*)", 1.0, "≤ 1×")
+    ratio_row("choice lists (FillChoiceLists with the three lists)", "ChoiceLists/Window", "ChoiceLists/Sqlite",
+              "SQLite DISTINCT", 1.5, "≤ 1.5×")
+    ratio_row("choice lists, computing part (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Sqlite",
+              "SQLite DISTINCT", 1.5, "≤ 1.5×")
     ratio_row("choice lists (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Literal",
               "literal algorithm", None, "report")
     ratio_row("title list (FillTitleList with list view)", "TitleList/Window", "TitleList.Reading/Vector",

@@ -29,11 +29,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies come from the libraries the program links (dpkg-shlibdeps). Qt loads its
-# platform plugins at run time, which dpkg-shlibdeps cannot see, and without them the
-# program cannot open a window.
+# Dependencies come from the libraries the program links (dpkg-shlibdeps); the X11 platform
+# and JPEG plugins that Qt loads at run time ship in libqt6gui6, which that list holds. The
+# window's font is Liberation Sans where installed (platform/qt/QtFonts.cpp).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_SOURCE_GENERATOR TXZ)

@@ -77,13 +77,14 @@ std::vector<ExportRow> CollectExportRows(reg::Register& cds1, const platform::Lo
     rows.reserve(static_cast<std::size_t>(n));
     std::vector<std::optional<std::int32_t>> days;
     days.reserve(static_cast<std::size_t>(n));
-    // Registers hold many records per day; each day is formatted once.
+    // Registers hold many records per day; each day is formatted once. The order compares the
+    // record's own day, which is what its date text reads back as.
     std::unordered_map<std::int32_t, std::string> dayTexts;
     auto text = [](const std::optional<std::string>& value) { return value ? *value : std::string(); };
+    // The count only changes under the jump when an edit with written fields is left, which
+    // the program never does; a missing record would read as empty texts.
+    static const reg::Record kNoRecord;
     for (int position = 1; position <= n; ++position) {
-        // The count only changes under the jump when an edit with written fields is left,
-        // which the program never does; a missing record would read as empty texts.
-        static const reg::Record kNoRecord;
         const reg::Record* found = cds1.RecordAt(position);
         const reg::Record* record = found != nullptr ? found : &kNoRecord;
         ExportRow row{{}, text(record->Speziell), text(record->Titel), text(record->Beschreibung)};

@@ -1,6 +1,8 @@
 #include "export/HtmlDocument.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -48,6 +50,7 @@ constexpr std::string_view kHead[] = {
 };
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kBreak[] = "<br />";
 
 void AppendLine(std::string& out, std::string_view line) {
     out += line;
@@ -61,13 +64,13 @@ void AppendCell(std::string& out, std::string_view text) {
         out += "&nbsp;";
     } else {
         // Only the carriage return of a line break is marked up; its line feed stays in the line.
-        for (char c : text) {
-            if (c == '\r') {
-                out += "<br />";
-            } else {
-                out += c;
-            }
+        std::size_t start = 0;
+        for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', start)) {
+            out.append(text, start, cr - start);
+            out += kBreak;
+            start = cr + 1;
         }
+        out.append(text, start);
     }
     out += kLineEnd;
     AppendLine(out, "      </td>");
@@ -76,9 +79,14 @@ void AppendCell(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl) {
+    // Sized once up front: the document of a large register runs to tens of megabytes.
+    auto cellSize = [](std::string_view text) {
+        return text.size() +
+               (std::size(kBreak) - 2) * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    };
     std::size_t size = 2048 + productUrl.size();
     for (const ExportRow& row : rows) {
-        size += 260 + row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
+        size += 256 + cellSize(row.datum) + cellSize(row.speziell) + cellSize(row.titel) + cellSize(row.beschreibung);
     }
     std::string out;
     out.reserve(size);

@@ -1,10 +1,12 @@
 #include "filtering/ChoiceLists.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
-#include <string_view>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "filtering/SelectionSort.h"
@@ -18,9 +20,9 @@ char FoldAsciiLetter(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Distinct texts in the order first met. Each is copied once into one contiguous buffer and
-// found through a flat table of hashes, so the duplicate test on a large register reads only
-// compact memory instead of chasing the records' scattered strings.
+// Distinct texts in the order first met, each copied once into one buffer behind its length.
+// A flat table of hashes and buffer places finds them, so the duplicate test on a large
+// register touches little and compact memory instead of the records' scattered strings.
 template <bool kFoldAscii>
 class DistinctTexts {
 public:
@@ -31,15 +33,20 @@ public:
         }
         const std::uint32_t hash = Hash(text);
         std::size_t slot = hash & FMask;
-        for (; FSlots[slot].entry != 0; slot = (slot + 1) & FMask) {
-            if (FSlots[slot].hash == hash && Same(View(FEntries[FSlots[slot].entry - 1]), text)) {
+        for (; FSlots[slot].used; slot = (slot + 1) & FMask) {
+            if (FSlots[slot].hash == hash && Same(StoredAt(FSlots[slot].place), text)) {
                 return false;
             }
         }
-        FEntries.push_back({FBuffer.size(), text.size()});
+        const std::size_t place = FBuffer.size();
+        if (place + sizeof(std::uint32_t) + text.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("too much distinct text for a choice list");
+        }
+        const auto length = static_cast<std::uint32_t>(text.size());
+        FBuffer.append(reinterpret_cast<const char*>(&length), sizeof length);
         FBuffer.append(text);
-        FSlots[slot] = {hash, static_cast<std::uint32_t>(FEntries.size())};
-        if (2 * FEntries.size() > FSlots.size()) {
+        FSlots[slot] = {.hash = hash, .used = 1, .place = static_cast<std::uint32_t>(place)};
+        if (4 * ++FCount > 3 * FSlots.size()) {
             Grow();
         }
         return true;
@@ -48,20 +55,18 @@ public:
     // Views into the collector's own buffer, valid while it lives and takes no more texts.
     std::vector<std::string_view> Texts() const {
         std::vector<std::string_view> texts;
-        texts.reserve(FEntries.size());
-        for (const Entry& entry : FEntries) {
-            texts.push_back(View(entry));
+        texts.reserve(FCount);
+        for (std::size_t place = 0; place < FBuffer.size(); place += sizeof(std::uint32_t) + texts.back().size()) {
+            texts.push_back(StoredAt(place));
         }
         return texts;
     }
 
 private:
-    struct Entry {
-        std::size_t offset, length;
-    };
     struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t entry = 0;  // index into FEntries plus one; 0 for a free slot
+        std::uint32_t hash : 31 = 0;
+        std::uint32_t used : 1 = 0;
+        std::uint32_t place = 0;  // where the text's length stands in FBuffer
     };
 
     static char Folded(char c) { return kFoldAscii ? FoldAsciiLetter(c) : c; }
@@ -71,7 +76,7 @@ private:
         for (char c : text) {
             hash = (hash ^ static_cast<unsigned char>(Folded(c))) * 1099511628211ULL;
         }
-        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32)) & 0x7fffffffU;
     }
 
     static bool Same(std::string_view a, std::string_view b) {
@@ -86,17 +91,19 @@ private:
         return true;
     }
 
-    std::string_view View(const Entry& entry) const {
-        return std::string_view(FBuffer).substr(entry.offset, entry.length);
+    std::string_view StoredAt(std::size_t place) const {
+        std::uint32_t length = 0;
+        std::memcpy(&length, FBuffer.data() + place, sizeof length);
+        return std::string_view(FBuffer).substr(place + sizeof length, length);
     }
 
     void Grow() {
         std::vector<Slot> slots(2 * FSlots.size());
         const std::size_t mask = slots.size() - 1;
         for (const Slot& old : FSlots) {
-            if (old.entry != 0) {
+            if (old.used) {
                 std::size_t slot = old.hash & mask;
-                while (slots[slot].entry != 0) {
+                while (slots[slot].used) {
                     slot = (slot + 1) & mask;
                 }
                 slots[slot] = old;
@@ -107,7 +114,7 @@ private:
     }
 
     std::string FBuffer;
-    std::vector<Entry> FEntries;
+    std::size_t FCount = 0;
     std::vector<Slot> FSlots = std::vector<Slot>(64);
     std::size_t FMask = 63;
 };
@@ -141,15 +148,48 @@ std::vector<std::string> InOrder(const std::vector<std::string_view>& texts, con
     return sorted;
 }
 
+// A collation sort key with its first eight bytes as a number: most comparisons end there,
+// without reaching into the key's bytes.
+struct CollationKey {
+    std::uint64_t head;
+    std::string_view bytes;
+};
+
+bool operator<(const CollationKey& a, const CollationKey& b) {
+    if (a.head != b.head) {
+        return a.head < b.head;
+    }
+    return a.bytes < b.bytes;
+}
+
+std::uint64_t KeyHead(std::string_view bytes) {
+    // Big-endian, missing bytes as zero: numeric order then agrees with the keys' byte order.
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head = (head << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0U);
+    }
+    return head;
+}
+
 // Ascending by the locale's case-insensitive collation; one sort key per text, computed once.
 std::vector<std::string> SortByCollation(const std::vector<std::string_view>& texts,
                                          const platform::LocaleServices& locale) {
-    std::vector<std::string> keys;
-    keys.reserve(texts.size());
+    std::string keyBytes;
+    std::vector<std::size_t> keyEnds;
+    keyEnds.reserve(texts.size());
     for (std::string_view text : texts) {
-        keys.push_back(locale.SortKey(text));
+        keyBytes += locale.SortKey(text);
+        keyEnds.push_back(keyBytes.size());
     }
-    return InOrder(texts, SelectionSortOrder(keys, std::less<std::string>()));
+    std::vector<CollationKey> keys;
+    keys.reserve(texts.size());
+    std::size_t start = 0;
+    for (std::size_t end : keyEnds) {
+        const std::string_view bytes = std::string_view(keyBytes).substr(start, end - start);
+        keys.push_back({KeyHead(bytes), bytes});
+        start = end;
+    }
+    return InOrder(texts, SelectionSortOrder(keys, std::less<CollationKey>()));
 }
 
 // Newest day first; only a strictly later day beats the pick.
@@ -166,15 +206,16 @@ std::vector<std::string> DistinctDatesNewestFirst(const std::vector<std::string>
     for (const std::string& text : dateTexts) {
         distinct.Add(text);
     }
+    const std::vector<std::string_view> texts = distinct.Texts();
     std::vector<std::int32_t> serials;
-    serials.reserve(distinct.Texts().size());
-    for (std::string_view text : distinct.Texts()) {
+    serials.reserve(texts.size());
+    for (std::string_view text : texts) {
         // The register only ever yields readable date texts; any other text sorts as the
         // earliest day so that it cannot push a real date aside.
         const auto day = locale.ParseDate(text);
         serials.push_back(day ? day->Serial() : std::numeric_limits<std::int32_t>::min());
     }
-    return SortNewestFirst(distinct.Texts(), serials);
+    return SortNewestFirst(texts, serials);
 }
 
 std::vector<std::string> DistinctCategories(const std::vector<std::string>& categoryTexts,
@@ -222,18 +263,11 @@ ChoiceLists CollectChoiceLists(reg::Register& cds1, const platform::LocaleServic
             ForEachKeyword(*record.Stichworte, [&](std::string_view keyword) { keywords.Add(keyword); });
         }
     }
-    std::vector<std::string> dayTexts;
-    dayTexts.reserve(days.size());
-    for (platform::Date day : days) {
-        dayTexts.push_back(locale.FormatDate(day));
-    }
     DistinctExactTexts dateTexts;
     std::vector<std::int32_t> serials;
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        const std::size_t before = dateTexts.Texts().size();
-        dateTexts.Add(dayTexts[i]);
-        if (dateTexts.Texts().size() != before) {
-            serials.push_back(days[i].Serial());
+    for (platform::Date day : days) {
+        if (dateTexts.Add(locale.FormatDate(day))) {
+            serials.push_back(day.Serial());
         }
     }
 

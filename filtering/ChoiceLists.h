@@ -20,6 +20,7 @@ struct ChoiceLists {
 ChoiceLists CollectChoiceLists(reg::Register& cds1, const platform::LocaleServices& locale);
 
 // The pure steps, for tests and benchmarks: texts in register order in, sorted lists out.
+// A date text that cannot be read sorts as the earliest day.
 std::vector<std::string> DistinctDatesNewestFirst(const std::vector<std::string>& dateTexts,
                                                   const platform::LocaleServices& locale);
 std::vector<std::string> DistinctCategories(const std::vector<std::string>& categoryTexts,

@@ -1,8 +1,26 @@
 #include "filtering/FilterTexts.h"
 
+#include <initializer_list>
+
 #include "platform/Utf8.h"
 
 namespace filtering {
+
+namespace {
+
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+std::string StartsWith(std::string_view initial) {
+    return "Titel = " + QuoteFilterConstant(Concat({initial, "*"}));
+}
+
+}  // namespace
 
 std::string QuoteFilterConstant(std::string_view text) {
     std::string quoted;
@@ -31,13 +49,9 @@ std::string DateFilter(std::string_view dateText) {
 }
 
 std::string TitleInitialFilter(std::string_view entry) {
-    auto startsWithEither = [](std::string_view plain, std::string_view umlaut) {
-        return "Titel = " + QuoteFilterConstant(std::string(plain) + "*") +
-               " or Titel = " + QuoteFilterConstant(std::string(umlaut) + "*");
-    };
     if (entry == "#") {
-        // Titles that begin with no letter at all; case is ignored by the filter, so the
-        // lower-case letters stand for both cases.
+        // Titles that begin with no letter at all; the filter ignores case, so the lower-case
+        // letters stand for both.
         static constexpr std::string_view kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
                                                         "k", "l", "m", "n", "o", "p", "q", "r", "s", "t",
                                                         "u", "v", "w", "x", "y", "z", "ä", "ö", "ü"};
@@ -46,29 +60,29 @@ std::string TitleInitialFilter(std::string_view entry) {
             if (!text.empty()) {
                 text += " and ";
             }
-            text += "Titel <> " + QuoteFilterConstant(std::string(letter) + "*");
+            text += "Titel <> " + QuoteFilterConstant(Concat({letter, "*"}));
         }
         return text;
     }
     if (entry == "A") {
-        return startsWithEither("A", "Ä");
+        return StartsWith("A") + " or " + StartsWith("Ä");
     }
     if (entry == "O") {
-        return startsWithEither("O", "Ö");
+        return StartsWith("O") + " or " + StartsWith("Ö");
     }
     if (entry == "U") {
-        return startsWithEither("U", "Ü");
+        return StartsWith("U") + " or " + StartsWith("Ü");
     }
-    return "Titel = " + QuoteFilterConstant(std::string(platform::FirstCharacters(entry, 1)) + "*");
+    return StartsWith(platform::FirstCharacters(entry, 1));
 }
 
 std::string KeywordFilter(std::string_view keyword) {
-    return "Stichworte like " + QuoteFilterConstant("%" + std::string(keyword) + "%");
+    return "Stichworte like " + QuoteFilterConstant(Concat({"%", keyword, "%"}));
 }
 
 std::string SearchFilter(std::string_view searchText) {
-    const std::string pattern = QuoteFilterConstant("%" + std::string(searchText) + "%");
-    return "Titel like " + pattern + " or Stichworte like " + pattern + " or Beschreibung like " + pattern;
+    const std::string pattern = QuoteFilterConstant(Concat({"%", searchText, "%"}));
+    return Concat({"Titel like ", pattern, " or Stichworte like ", pattern, " or Beschreibung like ", pattern});
 }
 
 }  // namespace filtering

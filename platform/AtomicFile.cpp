@@ -15,20 +15,26 @@ namespace platform {
 namespace {
 
 constexpr int kNoFault = -1;
-std::atomic<int> gFaultStep{kNoFault};
-std::atomic<int> gFaultErrno{0};
+std::atomic<int> injectedStep{kNoFault};
+std::atomic<int> injectedErrno{0};
 
 // True (with errno set) when a test asked this step to fail.
 bool FaultInjected(AtomicFileStep step) {
-    if (gFaultStep.load(std::memory_order_relaxed) != static_cast<int>(step)) {
+    if (injectedStep.load(std::memory_order_relaxed) != static_cast<int>(step)) {
         return false;
     }
-    errno = gFaultErrno.load(std::memory_order_relaxed);
+    errno = injectedErrno.load(std::memory_order_relaxed);
     return true;
 }
 
 [[noreturn]] void Fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
+}
+
+// Reads errno before anything else can change it; `path` must be a string that already exists.
+[[noreturn]] void FailWithErrno(const char* action, const std::string& path) {
+    const int error = errno;
+    Fail(error, std::string(action) + " " + path);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -61,7 +67,7 @@ std::string ResolveLinks(const std::string& path) {
             target.resize(target.size() * 2);  // the link changed under us and grew
         }
         if (length < 0) {
-            Fail(errno, "Cannot read link " + current);
+            FailWithErrno("Cannot read link", current);
         }
         target.resize(static_cast<std::size_t>(length));
         current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
@@ -123,7 +129,7 @@ public:
             }
         }
         if (FFd < 0) {
-            Fail(errno, "Cannot create a file in " + FolderOf(target));
+            FailWithErrno("Cannot create a temporary file for", target);
         }
         if (existing != nullptr) {
             // Only root may give a file away; for others the file stays theirs, as with any save.
@@ -132,7 +138,7 @@ public:
             }
             // After fchown, which clears set-user-ID bits.
             if (::fchmod(FFd, existing->st_mode & 07777) != 0) {
-                Fail(errno, "Cannot set the permissions of " + FPath);
+                FailWithErrno("Cannot set the permissions of", FPath);
             }
         }
     }
@@ -146,14 +152,14 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
-                Fail(errno, "Cannot write " + FPath);
+                FailWithErrno("Cannot write", FPath);
             }
             data += written;
             left -= static_cast<std::size_t>(written);
         }
         // An empty file still passes the write step, so a fault there is seen for it too.
         if (bytes.empty() && FaultInjected(AtomicFileStep::Write)) {
-            Fail(errno, "Cannot write " + FPath);
+            FailWithErrno("Cannot write", FPath);
         }
     }
 
@@ -163,7 +169,7 @@ public:
             result = FaultInjected(AtomicFileStep::Sync) ? -1 : ::fsync(FFd);
         } while (result != 0 && errno == EINTR);
         if (result != 0) {
-            Fail(errno, "Cannot sync " + FPath);
+            FailWithErrno("Cannot sync", FPath);
         }
     }
 
@@ -177,7 +183,7 @@ public:
         }
         // On Linux the descriptor is released even when close reports EINTR.
         if (::close(fd) != 0 && errno != EINTR) {
-            Fail(errno, "Cannot close " + FPath);
+            FailWithErrno("Cannot close", FPath);
         }
     }
 
@@ -186,7 +192,7 @@ public:
 
     void RenameTo(const std::string& target, AtomicFileStep step) {
         if (FaultInjected(step) || ::rename(FPath.c_str(), target.c_str()) != 0) {
-            Fail(errno, "Cannot rename " + FPath + " to " + target);
+            FailWithErrno("Cannot rename", FPath);
         }
         FPath.clear();
     }
@@ -213,19 +219,20 @@ void SyncFolder(const std::string& folder) {
 std::string PrepareBackup(const std::string& target, const struct stat& existing, bool sync) {
     const std::string backup = target + "~";
     if (FaultInjected(AtomicFileStep::Backup)) {
-        Fail(errno, "Cannot keep a backup of " + target);
+        FailWithErrno("Cannot keep a backup of", target);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string link = TemporaryName(backup);
-        if (::link(target.c_str(), link.c_str()) == 0) {
+        if (!FaultInjected(AtomicFileStep::Link) && ::link(target.c_str(), link.c_str()) == 0) {
             return link;
         }
         if (errno != EEXIST) {
             break;
         }
     }
+    // File systems without hard links (FAT, some network shares) refuse with one of these.
     if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) {
-        Fail(errno, "Cannot keep a backup of " + target);
+        FailWithErrno("Cannot keep a backup of", target);
     }
     const std::string bytes = ReadWholeFile(target);
     TemporaryFile copy;
@@ -244,7 +251,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { ::close(FFd); }
-    int Get() const { return FFd; }
 
 private:
     int FFd;
@@ -260,7 +266,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
-        Fail(errno, "Cannot write " + path);
+        FailWithErrno("Cannot write", path);
     }
     if (exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR, "Cannot write " + path);
@@ -298,12 +304,12 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
 std::string ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Fail(errno, "Cannot open " + path);
+        FailWithErrno("Cannot open", path);
     }
     const FileDescriptor file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        Fail(errno, "Cannot read " + path);
+        FailWithErrno("Cannot read", path);
     }
     if (S_ISDIR(info.st_mode)) {
         Fail(EISDIR, "Cannot read " + path);
@@ -322,7 +328,7 @@ std::string ReadWholeFile(const std::string& path) {
             if (errno == EINTR) {
                 continue;
             }
-            Fail(errno, "Cannot read " + path);
+            FailWithErrno("Cannot read", path);
         }
         if (count == 0) {
             break;
@@ -336,11 +342,13 @@ std::string ReadWholeFile(const std::string& path) {
 namespace testing {
 
 void SetAtomicFileFault(AtomicFileStep step, int errnoValue) {
-    gFaultErrno.store(errnoValue, std::memory_order_relaxed);
-    gFaultStep.store(static_cast<int>(step), std::memory_order_relaxed);
+    injectedErrno.store(errnoValue, std::memory_order_relaxed);
+    injectedStep.store(static_cast<int>(step), std::memory_order_relaxed);
 }
 
-void ClearAtomicFileFault() { gFaultStep.store(kNoFault, std::memory_order_relaxed); }
+void ClearAtomicFileFault() {
+    injectedStep.store(kNoFault, std::memory_order_relaxed);
+}
 
 }  // namespace testing
 

@@ -23,8 +23,11 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
 // Reads a whole file; throws std::system_error when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 
-// The steps of WriteFileAtomically, in their order, for injecting faults.
-enum class AtomicFileStep { Create, Write, Sync, Close, Backup, Rename };
+// The steps of WriteFileAtomically, in their order, for injecting faults. Backup fails the
+// keeping of the old file as a whole. Link is the hard link that keeps it: refused with an
+// errno by which file systems refuse links (EPERM, EMLINK, ENOTSUP, EXDEV), the backup becomes a
+// copy and the write goes on; any other errno fails the write.
+enum class AtomicFileStep { Create, Write, Sync, Close, Backup, Link, Rename };
 
 namespace testing {
 

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Utf8.h"
@@ -33,58 +34,85 @@ char32_t Fold(char32_t cp) {
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
 }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+
+// Lower-cases eight ASCII bytes at once: a byte gets 0x20 added when it lies in 'A'..'Z'. The
+// additions cannot carry into the next byte because every byte is below 0x80.
+std::uint64_t LowerAscii8(std::uint64_t word) {
+    const std::uint64_t atLeastA = word + kEachByte * (0x80 - 'A');
+    const std::uint64_t aboveZ = word + kEachByte * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~aboveZ & kHighBits;
+    return word | (upper >> 2);
+}
+
+char LowerAscii(unsigned char byte) {
+    return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view utf8) {
-    std::string out;
-    out.resize(utf8.size());
-    std::size_t pos = 0;
-    // ASCII folds in place; the first other byte switches to the general loop.
-    for (; pos < utf8.size(); ++pos) {
-        const auto byte = static_cast<unsigned char>(utf8[pos]);
-        if (byte >= 0x80) {
+    const char* in = utf8.data();
+    const std::size_t size = utf8.size();
+    std::string out(size, '\0');
+    char* dst = out.data();
+    std::size_t from = 0;
+    std::size_t to = 0;
+    while (from < size) {
+        for (std::uint64_t word; from + 8 <= size; from += 8, to += 8) {
+            std::memcpy(&word, in + from, sizeof word);
+            if (word & kHighBits) {
+                break;
+            }
+            word = LowerAscii8(word);
+            std::memcpy(dst + to, &word, sizeof word);
+        }
+        if (from == size) {
             break;
         }
-        out[pos] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-    }
-    if (pos == utf8.size()) {
-        return out;
-    }
-    out.resize(pos);
-    // Simple folding can change a character's byte length (U+1E9E to "ß"), so append.
-    out.reserve(utf8.size() + utf8.size() / 8);
-    while (pos < utf8.size()) {
-        const auto byte = static_cast<unsigned char>(utf8[pos]);
+        const auto byte = static_cast<unsigned char>(in[from]);
         if (byte < 0x80) {
-            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
-            ++pos;
+            dst[to++] = LowerAscii(byte);
+            ++from;
             continue;
         }
-        const std::size_t start = pos;
-        const char32_t cp = NextCodePoint(utf8, pos);
+        const std::size_t start = from;
+        const char32_t cp = NextCodePoint(utf8, from);
         if (cp == kInvalidCodePoint) {
-            out.push_back(utf8[start]);
+            dst[to++] = in[start];
             continue;
         }
         const char32_t folded = Fold(cp);
+        const std::size_t consumed = from - start;
         if (folded == cp) {
-            out.append(utf8.data() + start, pos - start);
-        } else {
-            AppendUtf8(out, folded);
+            std::memcpy(dst + to, in + start, consumed);
+            to += consumed;
+            continue;
         }
+        char encoded[4];
+        const std::size_t length = EncodeUtf8(folded, encoded);
+        // A few characters fold to a longer encoding (U+023A to U+2C65); the output then needs
+        // room beyond the input's size for the rest of the text.
+        if (length > consumed && out.size() - to < (size - start) + (length - consumed)) {
+            out.resize(out.size() + (length - consumed) + size / 16 + 16);
+            dst = out.data();
+        }
+        std::memcpy(dst + to, encoded, length);
+        to += length;
     }
+    out.resize(to);
     return out;
 }
 
 bool IsAscii(std::string_view text) {
     const char* data = text.data();
-    std::size_t size = text.size();
+    const std::size_t size = text.size();
     std::size_t i = 0;
-    // Eight bytes at a time: any high bit set means a byte at or above 0x80.
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
-        if (word & 0x8080808080808080ull) {
+        if (word & kHighBits) {
             return false;
         }
     }

@@ -60,8 +60,14 @@ Date Date::Today() {
     return Date(DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
 }
 
-int Date::Year() const { return CivilFromDays(FSerial).year; }
-int Date::Month() const { return CivilFromDays(FSerial).month; }
-int Date::Day() const { return CivilFromDays(FSerial).day; }
+int Date::Year() const {
+    return CivilFromDays(FSerial).year;
+}
+int Date::Month() const {
+    return CivilFromDays(FSerial).month;
+}
+int Date::Day() const {
+    return CivilFromDays(FSerial).day;
+}
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -298,8 +299,8 @@ public:
             }
         }
         SkipBlanks();
-        const bool twelveHour = TakeIgnoringCase("am") || TakeIgnoringCase("pm") || TakeIgnoringCase("a.m.") ||
-                                TakeIgnoringCase("p.m.");
+        const bool twelveHour =
+            TakeIgnoringCase("am") || TakeIgnoringCase("pm") || TakeIgnoringCase("a.m.") || TakeIgnoringCase("p.m.");
         if (twelveHour ? (hour->first < 1 || hour->first > 12) : hour->first > 23) {
             return false;
         }
@@ -352,42 +353,53 @@ struct ParseSeparators {
     std::string suffix;
 };
 
-std::optional<Date> ParseWithLayout(std::string_view text, const DateLayout& layout, const ParseSeparators& separators,
-                                    Date today) {
+// The fields that a typed date holds, in the order typed, each with the separator before it.
+struct FieldPlan {
+    std::array<Field, 3> fields{};
+    std::array<const std::string*, 3> separatorBefore{};
+    std::size_t count = 0;
+    // A separator that may close the date, where a left-out year would have followed it ("1.2.").
+    const std::string* trailing = nullptr;
+
+    void Add(Field field, const std::string* separator) {
+        fields[count] = field;
+        separatorBefore[count++] = separator;
+    }
+};
+
+// The full date first, then the date without its year where the year comes first or last.
+std::vector<FieldPlan> PlansFor(const DateLayout& layout, const ParseSeparators& separators) {
+    std::vector<FieldPlan> plans(1);
+    for (std::size_t i = 0; i < 3; ++i) {
+        plans[0].Add(layout.order[i], i == 0 ? nullptr : &separators.between[i - 1]);
+    }
+    if (layout.order[2] == Field::Year) {
+        FieldPlan& withoutYear = plans.emplace_back();
+        withoutYear.Add(layout.order[0], nullptr);
+        withoutYear.Add(layout.order[1], &separators.between[0]);
+        withoutYear.trailing = &separators.between[1];
+    } else if (layout.order[0] == Field::Year) {
+        FieldPlan& withoutYear = plans.emplace_back();
+        withoutYear.Add(layout.order[1], nullptr);
+        withoutYear.Add(layout.order[2], &separators.between[1]);
+    }
+    return plans;
+}
+
+std::optional<Date> ParseWithPlan(std::string_view text, const FieldPlan& plan, const ParseSeparators& separators,
+                                  Date today) {
     DateReader reader(text);
     if (!separators.prefix.empty() && reader.Take(separators.prefix)) {
         reader.SkipBlanks();
     }
-    std::array<int, 3> values{0, 0, today.Year()};  // day, month, year
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Field field = layout.order[i];
-        if (i > 0) {
-            const std::size_t beforeSeparator = reader.Position();
-            if (!reader.Separator(separators.between[i - 1])) {
-                // The year may be left out when it is the last field: "1.2" and "1.2.".
-                if (i == 2 && field == Field::Year) {
-                    reader.Rewind(beforeSeparator);
-                    break;
-                }
-                return std::nullopt;
-            }
-            if (i == 2 && field == Field::Year) {
-                if (auto year = ReadYear(reader, today)) {
-                    values[2] = *year;
-                    continue;
-                }
-                // "1.2." or "1.2. 13:45": a separator without a year; the blanks after it
-                // belong to what follows.
-                reader.Rewind(beforeSeparator);
-                reader.SkipBlanks();
-                if (separators.between[1].empty() || !reader.Take(separators.between[1])) {
-                    reader.Rewind(beforeSeparator);
-                }
-                break;
-            }
+    std::array<int, 3> values{0, 0, today.Year()};  // by Field: day, month, year
+    for (std::size_t i = 0; i < plan.count; ++i) {
+        if (plan.separatorBefore[i] != nullptr && !reader.Separator(*plan.separatorBefore[i])) {
+            return std::nullopt;
         }
+        const Field field = plan.fields[i];
         if (field == Field::Year) {
-            auto year = ReadYear(reader, today);
+            const auto year = ReadYear(reader, today);
             if (!year) {
                 return std::nullopt;
             }
@@ -400,11 +412,14 @@ std::optional<Date> ParseWithLayout(std::string_view text, const DateLayout& lay
             values[static_cast<std::size_t>(field)] = number->first;
         }
     }
-    if (!separators.suffix.empty()) {
-        const std::size_t beforeSuffix = reader.Position();
-        reader.SkipBlanks();
-        if (!reader.Take(separators.suffix)) {
-            reader.Rewind(beforeSuffix);
+    // Optional closing texts; blanks after them belong to a time of day.
+    for (const std::string* closing : {plan.trailing, &separators.suffix}) {
+        if (closing != nullptr && !closing->empty()) {
+            const std::size_t before = reader.Position();
+            reader.SkipBlanks();
+            if (!reader.Take(*closing)) {
+                reader.Rewind(before);
+            }
         }
     }
     if (!reader.TimeOfDayOrEnd(false)) {
@@ -433,6 +448,7 @@ void AppendPadded(std::string& out, int value, int width) {
 struct LocaleServices::Impl {
     DateLayout layout;
     ParseSeparators separators;
+    std::vector<FieldPlan> plans;  // point into `separators`, so Impl never moves
     std::string pattern;
     std::unique_ptr<icu::Collator> collator;
 };
@@ -449,6 +465,7 @@ LocaleServices::LocaleServices(const std::string& timeLocale, const std::string&
     FImpl->separators.between = {std::string(TrimBlanks(FImpl->layout.literals[1])),
                                  std::string(TrimBlanks(FImpl->layout.literals[2]))};
     FImpl->separators.suffix = std::string(TrimBlanks(FImpl->layout.literals[3]));
+    FImpl->plans = PlansFor(FImpl->layout, FImpl->separators);
 
     UErrorCode status = U_ZERO_ERROR;
     const std::string collationName = IcuLocaleName(collationLocale);
@@ -464,7 +481,9 @@ LocaleServices::~LocaleServices() = default;
 LocaleServices::LocaleServices(LocaleServices&&) noexcept = default;
 LocaleServices& LocaleServices::operator=(LocaleServices&&) noexcept = default;
 
-const std::string& LocaleServices::ShortDatePattern() const { return FImpl->pattern; }
+const std::string& LocaleServices::ShortDatePattern() const {
+    return FImpl->pattern;
+}
 
 std::string LocaleServices::FormatDate(Date date) const {
     const DateLayout& layout = FImpl->layout;
@@ -486,7 +505,9 @@ std::string LocaleServices::FormatDate(Date date) const {
     return out;
 }
 
-std::optional<Date> LocaleServices::ParseDate(std::string_view text) const { return ParseDate(text, Date::Today()); }
+std::optional<Date> LocaleServices::ParseDate(std::string_view text) const {
+    return ParseDate(text, Date::Today());
+}
 
 std::optional<Date> LocaleServices::ParseDate(std::string_view text, Date today) const {
     const std::string_view trimmed = TrimBlanks(text);
@@ -496,7 +517,12 @@ std::optional<Date> LocaleServices::ParseDate(std::string_view text, Date today)
     if (auto iso = ParseIso(trimmed)) {
         return iso;
     }
-    return ParseWithLayout(trimmed, FImpl->layout, FImpl->separators, today);
+    for (const FieldPlan& plan : FImpl->plans) {
+        if (auto date = ParseWithPlan(trimmed, plan, FImpl->separators, today)) {
+            return date;
+        }
+    }
+    return std::nullopt;
 }
 
 int LocaleServices::Compare(std::string_view a, std::string_view b) const {

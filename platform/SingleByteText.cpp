@@ -1,5 +1,8 @@
 #include "platform/SingleByteText.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -14,6 +17,21 @@ constexpr char16_t kHighControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The first position at or after `pos` that holds a byte of 0x80 or more, or the size.
+std::size_t AsciiRunEnd(std::string_view text, std::size_t pos) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    for (std::uint64_t word; pos + 8 <= text.size(); pos += 8) {
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        if (word & kHighBits) {
+            break;
+        }
+    }
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) {
+        ++pos;
+    }
+    return pos;
+}
+
 void AppendReference(std::string& out, char32_t cp) {
     out += "&#";
     out += std::to_string(static_cast<unsigned long>(cp));
@@ -26,10 +44,11 @@ std::string ToLatin1WithReferences(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[pos]);
-        if (byte < 0x80) {
-            out.push_back(static_cast<char>(byte));
-            ++pos;
+        // Documents are mostly ASCII: copy each run of it in one piece.
+        const std::size_t runEnd = AsciiRunEnd(utf8, pos);
+        if (runEnd != pos) {
+            out.append(utf8.data() + pos, runEnd - pos);
+            pos = runEnd;
             continue;
         }
         const char32_t cp = NextCodePoint(utf8, pos);

@@ -3,6 +3,8 @@
 // What the data-packet reader and writer share: attribute names and the text conventions.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace reg::datapacket {
@@ -63,6 +65,42 @@ inline std::size_t Utf8SequenceLength(const char* p, const char* end) {
 inline bool IsNoncharacter(const char* p, std::size_t length) {
     return length == 3 && static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBF &&
            static_cast<unsigned char>(p[2]) >= 0xBE;
+}
+
+// Eight bytes at a time: the texts are long and mostly ASCII.
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+inline std::uint64_t LoadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Non-zero when a byte of `word` is zero.
+inline constexpr std::uint64_t ZeroByteBits(std::uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; }
+
+inline const char* SkipAscii(const char* p, const char* end) {
+    while (end - p >= 8 && (LoadWord(p) & kHighBits) == 0) {
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) {
+        ++p;
+    }
+    return p;
+}
+
+inline bool IsUtf8(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = SkipAscii(p, end)) < end) {
+        const std::size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
 }
 
 }  // namespace reg::datapacket

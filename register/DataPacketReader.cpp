@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/SingleByteText.h"
-#include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketForm.h"
 
@@ -112,7 +111,7 @@ DetectedEncoding DetectEncoding(std::string_view bytes) {
     if (NamesSingleByteEncoding(DeclaredEncoding(bytes))) {
         return {Encoding::Windows1252, 0};
     }
-    return {platform::IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252, 0};
+    return {IsUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252, 0};
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -191,21 +190,6 @@ bool IsIrregular(const char* p, const char* end, std::size_t length) {
     return length == 0 || IsNoncharacter(p, length) || (length == 4 && IsControlEscapeAt(p, end));
 }
 
-const char* SkipAscii(const char* p, const char* end) {
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080u) {
-            break;
-        }
-        p += 8;
-    }
-    while (p < end && static_cast<unsigned char>(*p) < 0x80) {
-        ++p;
-    }
-    return p;
-}
-
 // A text attribute's value as the record keeps it: valid UTF-8 (character references can make
 // surrogates or worse) with escaped controls restored.
 std::string TextValue(const char* value) {
@@ -256,14 +240,19 @@ std::string TextValue(const char* value) {
 // At most 40 bytes of a value for an error text, cut before a character boundary.
 std::string Quoted(std::string_view value) {
     constexpr std::size_t kShown = 40;
-    if (value.size() <= kShown) {
-        return "'" + std::string(value) + "'";
+    std::size_t cut = value.size();
+    if (cut > kShown) {
+        cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
     }
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return "'" + std::string(value.substr(0, cut)) + "...'";
+    std::string quoted;
+    quoted.reserve(cut + 5);
+    quoted += '\'';
+    quoted.append(value.data(), cut);
+    quoted += cut < value.size() ? "...'" : "'";
+    return quoted;
 }
 
 enum class NumberFault { None, NotANumber, OutOfRange };
@@ -474,8 +463,9 @@ void Reader::Parse() {
     }
     if (!result) {
         const auto offset = static_cast<std::size_t>(result.offset);
+        // Elements still open at the end: the file was cut off.
         if (result.status == pugi::status_end_element_mismatch && offset + 1 >= FBuffer.size()) {
-            Fail("the file breaks off at line " + std::to_string(LineAt(offset)));
+            Fail("the file breaks off at line " + std::to_string(LineAt(FBuffer.size())));
         }
         Fail("line " + std::to_string(LineAt(offset)) + ": the XML is broken: " + std::string(ParseFault(result.status)));
     }

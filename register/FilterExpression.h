@@ -22,7 +22,8 @@ FoldedTexts FoldRecord(const Record& record);
 void FoldField(const Record& record, Field field, FoldedTexts& folded);
 
 // A parsed filter text: conditions "Field op 'constant'" joined by "and" / "or" ("and" binds
-// tighter). Parsed once; evaluated per record.
+// tighter). Parsed once; evaluated per record. Field names and words may be in any case. A
+// field without value compares as the empty text for "=" and "<>" and never passes "like".
 class FilterExpression {
 public:
     // Throws RegisterError naming the offending token and its place for a text that cannot be

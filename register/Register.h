@@ -46,7 +46,11 @@ public:
     // --- editing ---
     void Append();
     void Edit();
+    // Stores the open record at the end of the register order. When it no longer passes the
+    // filter, the record that took its place in the view (or the new last one) becomes current.
     void Post();
+    // Drops a pending record; otherwise removes the current record, and the record that took
+    // its place (or the new last one) becomes current.
     void Delete();
 
     // --- fields ---
@@ -54,15 +58,18 @@ public:
     // or no current record, a date in the short date format.
     std::string FieldValues(std::string_view fieldName) const;
     // Writes a field of the open record from text (cut to the field's width, dates read by
-    // the locale).
+    // the locale). `ID` is never written.
     void SetFieldValues(std::string_view fieldName, std::string_view text);
     std::string Text(Field field) const;
     std::string AsString(Field field) const;
 
     // --- filter ---
     const std::string& Filter() const { return FFilter; }
+    // While filtering is on, a text that cannot be read is refused with a RegisterError before
+    // anything changes; while it is off (or the register is closed) the text is only kept.
     void SetFilter(std::string filterText);
     bool Filtered() const { return FFiltered; }
+    // Switching on reads the kept text and may refuse it the same way.
     void SetFiltered(bool filtered);
 
     // --- file ---

@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {

@@ -24,7 +24,7 @@ bool RunGuarded(DialogService& dialogs, Body&& body) noexcept {
         errorText = "Unbekannter Fehler";
     }
     try {
-        ShowErrorBox(dialogs, errorText);
+        ShowErrorBox(dialogs, ErrorBoxText(errorText));
     } catch (...) {
         // Nothing is left to tell the user with.
     }

@@ -88,7 +88,9 @@ TEST_F(ExportCommandTest, CancelledDialogWritesNothingAndKeepsTheCurrentRecord) 
 }
 
 TEST_F(ExportCommandTest, DateErrorComesBeforeTheDialogWithThePositionRestored) {
-    Load({{"01.01.2004", "", "Mit Datum", "", ""}, {"", "", "Ohne Datum", "", ""}, {"02.01.2004", "", "Dritter", "", ""}});
+    Load({{"01.01.2004", "", "Mit Datum", "", ""},
+          {"", "", "Ohne Datum", "", ""},
+          {"02.01.2004", "", "Dritter", "", ""}});
     cds1.SetRecNo(1);
     form.ShowRecord();
     dialogs.Expect(ErrorBox("'' is not a valid date."), Answer::Ok);

@@ -31,7 +31,9 @@ const std::string kHome = QDir::homePath().toStdString();
 
 class FileCommandsTest : public MainWindowTest {
 protected:
-    std::string PathOf(const std::string& name) { return (std::filesystem::path(FFolder.path().toStdString()) / name).string(); }
+    std::string PathOf(const std::string& name) {
+        return (std::filesystem::path(FFolder.path().toStdString()) / name).string();
+    }
 
     // A register file holding `records`, written by a register of its own.
     std::string WriteRegisterFile(const std::string& name, const std::vector<Rec>& records) {

@@ -4,7 +4,7 @@
 namespace app_tests {
 namespace {
 
-const char* const kPanels[] = {"panAlle", "panAllgemein", "panSpeziell", "panDatum",
+const char* const kPanels[] = {"panAlle",  "panAllgemein", "panSpeziell", "panDatum",
                                "panTitel", "panStichwort", "panSuchen"};
 
 // --- MarkFilterPanel ---
@@ -12,11 +12,13 @@ const char* const kPanels[] = {"panAlle", "panAllgemein", "panSpeziell", "panDat
 struct MarkRow {
     const char* name;
     const char* key;
-    const char* framed;  // nullptr: no panel
+    const char* framed;     // nullptr: no panel
     const char* keptInput;  // the one input that keeps its text, or nullptr
 };
 
-void PrintTo(const MarkRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MarkRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class MarkFilterPanelTest : public MainWindowTest, public testing::WithParamInterface<MarkRow> {};
 
@@ -82,9 +84,13 @@ struct FilterRow {
     QStringList lines;   // the title list afterwards, newest first
 };
 
-void PrintTo(const FilterRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FilterRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 class FilterCommandTest : public MainWindowTest, public testing::WithParamInterface<FilterRow> {};
 
@@ -124,30 +130,90 @@ TEST_P(FilterCommandTest, SetsItsFilterFramesItsPanelAndShowsTheLastRecordInView
 }
 
 const FilterRow kFilters[] = {
-    {"AlleSwitchesFilteringOff", Trigger::Button, "btnAlle", "", "panAlle", "",
+    {"AlleSwitchesFilteringOff",
+     Trigger::Button,
+     "btnAlle",
+     "",
+     "panAlle",
+     "",
      {U("Zebra"), U("2005 Haushalt"), U("Ärger"), U("apfel"), U("Abfall")}},
-    {"AllgemeineShowsTheEmptyCategories", Trigger::Button, "btnAllgemein", "", "panAllgemein",
-     filtering::GeneralFilter(), {U("Zebra"), U("2005 Haushalt")}},
-    {"CategoryIgnoresCase", Trigger::List, "cbxSpeziell", "Finanzen", "panSpeziell",
-     filtering::CategoryFilter("Finanzen"), {U("Ärger"), U("apfel"), U("Abfall")}},
-    {"DateShowsThatDay", Trigger::List, "cbxDatum", "01.01.2004", "panDatum", filtering::DateFilter("01.01.2004"),
+    {"AllgemeineShowsTheEmptyCategories",
+     Trigger::Button,
+     "btnAllgemein",
+     "",
+     "panAllgemein",
+     filtering::GeneralFilter(),
+     {U("Zebra"), U("2005 Haushalt")}},
+    {"CategoryIgnoresCase",
+     Trigger::List,
+     "cbxSpeziell",
+     "Finanzen",
+     "panSpeziell",
+     filtering::CategoryFilter("Finanzen"),
+     {U("Ärger"), U("apfel"), U("Abfall")}},
+    {"DateShowsThatDay",
+     Trigger::List,
+     "cbxDatum",
+     "01.01.2004",
+     "panDatum",
+     filtering::DateFilter("01.01.2004"),
      {U("Ärger"), U("Abfall")}},
-    {"TitleInitialAIncludesTheUmlaut", Trigger::List, "cbxBuchstabe", "A", "panTitel",
-     filtering::TitleInitialFilter("A"), {U("Ärger"), U("apfel"), U("Abfall")}},
-    {"TitleInitialHashShowsTitlesWithoutALetter", Trigger::List, "cbxBuchstabe", "#", "panTitel",
-     filtering::TitleInitialFilter("#"), {U("2005 Haushalt")}},
-    {"TitleInitialWithoutTitlesLeavesAnEmptyView", Trigger::List, "cbxBuchstabe", "Q", "panTitel",
-     filtering::TitleInitialFilter("Q"), {}},
-    {"KeywordMatchesInsideWords", Trigger::List, "cbxStichwort", "Bau", "panStichwort",
-     filtering::KeywordFilter("Bau"), {U("Ärger"), U("apfel"), U("Abfall")}},
-    {"KeywordKeepsItsLeadingBlank", Trigger::List, "cbxStichwort", " Finanzen", "panStichwort",
-     filtering::KeywordFilter(" Finanzen"), {U("apfel")}},
-    {"SearchTextWithAQuote", Trigger::Search, "btnSuchen", "o'neil", "panSuchen", filtering::SearchFilter("o'neil"),
+    {"TitleInitialAIncludesTheUmlaut",
+     Trigger::List,
+     "cbxBuchstabe",
+     "A",
+     "panTitel",
+     filtering::TitleInitialFilter("A"),
+     {U("Ärger"), U("apfel"), U("Abfall")}},
+    {"TitleInitialHashShowsTitlesWithoutALetter",
+     Trigger::List,
+     "cbxBuchstabe",
+     "#",
+     "panTitel",
+     filtering::TitleInitialFilter("#"),
+     {U("2005 Haushalt")}},
+    {"TitleInitialWithoutTitlesLeavesAnEmptyView",
+     Trigger::List,
+     "cbxBuchstabe",
+     "Q",
+     "panTitel",
+     filtering::TitleInitialFilter("Q"),
+     {}},
+    {"KeywordMatchesInsideWords",
+     Trigger::List,
+     "cbxStichwort",
+     "Bau",
+     "panStichwort",
+     filtering::KeywordFilter("Bau"),
+     {U("Ärger"), U("apfel"), U("Abfall")}},
+    {"KeywordKeepsItsLeadingBlank",
+     Trigger::List,
+     "cbxStichwort",
+     " Finanzen",
+     "panStichwort",
+     filtering::KeywordFilter(" Finanzen"),
+     {U("apfel")}},
+    {"SearchTextWithAQuote",
+     Trigger::Search,
+     "btnSuchen",
+     "o'neil",
+     "panSuchen",
+     filtering::SearchFilter("o'neil"),
      {U("Ärger")}},
-    {"EmptySearchShowsEveryTitledRecord", Trigger::Search, "btnSuchen", "", "panSuchen", filtering::SearchFilter(""),
+    {"EmptySearchShowsEveryTitledRecord",
+     Trigger::Search,
+     "btnSuchen",
+     "",
+     "panSuchen",
+     filtering::SearchFilter(""),
      {U("Zebra"), U("2005 Haushalt"), U("Ärger"), U("apfel"), U("Abfall")}},
-    {"SearchWithoutHitsLeavesAnEmptyView", Trigger::Search, "btnSuchen", "xyz", "panSuchen",
-     filtering::SearchFilter("xyz"), {}},
+    {"SearchWithoutHitsLeavesAnEmptyView",
+     Trigger::Search,
+     "btnSuchen",
+     "xyz",
+     "panSuchen",
+     filtering::SearchFilter("xyz"),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(FilterCommands, FilterCommandTest, testing::ValuesIn(kFilters),

@@ -85,7 +85,17 @@ void MainWindowTest::Type(const char* box, const QString& text) {
     if (text.isEmpty()) {
         QTest::keyClick(edit, Qt::Key_Delete);
     } else {
-        QTest::keyClicks(edit, text);
+        TypeInto(edit, text);
+    }
+}
+
+void MainWindowTest::TypeInto(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
     }
 }
 

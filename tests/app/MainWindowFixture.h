@@ -18,6 +18,7 @@
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "register/Record.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 namespace app_tests {
@@ -33,7 +34,9 @@ struct Rec {
 
 reg::Record ToRecord(const Rec& rec, std::int32_t id);
 
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The main window on the offscreen platform, its dialogs answered by the scripted double.
 class MainWindowTest : public testing::Test {
@@ -67,6 +70,8 @@ protected:
     void ClickTitleLine(int line);
     // Replaces a box's text by typing, as a user does.
     void Type(const char* box, const QString& text);
+    // Types into any widget; QTest's own typing knows ASCII only.
+    static void TypeInto(QWidget* widget, const QString& text);
 
     QStringList TitleLines();
     int SelectedTitleLine();

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,7 +21,9 @@ struct ControlRow {
     bool bold;
 };
 
-void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ControlRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 constexpr bool On = true;
 constexpr bool Off = false;
@@ -86,7 +89,9 @@ TEST_P(ControlTest, HasItsKindPlaceCaptionFontAndStartState) {
     EXPECT_EQ(widget->isEnabled(), row.enabledAtStart);
     EXPECT_EQ(widget->font().pixelSize(), row.pixelSize);
     EXPECT_EQ(widget->font().bold(), row.bold);
-    EXPECT_FALSE(widget->accessibleName().isEmpty()) << "a screen reader has no name for it";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << "a screen reader has no name for it";
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTest, testing::ValuesIn(kControls),
@@ -103,7 +108,9 @@ struct LabelRow {
     const char* buddy;
 };
 
-void PrintTo(const LabelRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const LabelRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const LabelRow kLabels[] = {
     {"Label1", "GroupBox1", {62, 25, 45, 16}, "Datum", 13, true, true, "ebxDatum"},
@@ -116,7 +123,13 @@ const LabelRow kLabels[] = {
     {"Label4", "GroupBox1", {14, 156, 96, 16}, "Beschreibung", 13, true, true, "ebxBeschreibung"},
     {"Label9", "GroupBox1", {385, 18, 62, 13}, "Datensatz Nr", 12, false, true, "ebxDsnr"},
     {"Label10", "GroupBox1", {430, 36, 18, 13}, "von", 12, false, true, "ebxDsanzahl"},
-    {"Label12", "ClientArea", {25, 480, 230, 13}, "(geordnet nach der letzten Modifizierung des DS)", 11, false, false,
+    {"Label12",
+     "ClientArea",
+     {25, 480, 230, 13},
+     "(geordnet nach der letzten Modifizierung des DS)",
+     11,
+     false,
+     false,
      nullptr},
     {"Label13", "panSpeziell", {20, 8, 0, 16}, "Spezielle", 13, true, false, "cbxSpeziell"},
     {"Label6", "panDatum", {20, 8, 0, 16}, "Datum", 13, true, false, "cbxDatum"},
@@ -189,9 +202,12 @@ TEST_F(MainWindowLayoutTest, MenuHasDateiWithItsItemsAndAboutBesideIt) {
         const char* caption;  // nullptr: a separator
         bool enabled;
     };
-    const Item expected[] = {{"mnuOeffnen", "Öffnen", true},         {"mnuSpeichern", "Speichern", false},
-                             {"mnuSpeichernunter", "Speichern unter", true}, {"N1", nullptr, true},
-                             {"mnuExportieren", "Exportieren", true}, {"N2", nullptr, true},
+    const Item expected[] = {{"mnuOeffnen", "Öffnen", true},
+                             {"mnuSpeichern", "Speichern", false},
+                             {"mnuSpeichernunter", "Speichern unter", true},
+                             {"N1", nullptr, true},
+                             {"mnuExportieren", "Exportieren", true},
+                             {"N2", nullptr, true},
                              {"mnuBeenden", "Beenden", true}};
     const QList<QAction*> items = topLevel[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
@@ -209,14 +225,14 @@ TEST_F(MainWindowLayoutTest, MenuHasDateiWithItsItemsAndAboutBesideIt) {
 
 TEST_F(MainWindowLayoutTest, TabOrderRunsThroughTheGroupsAsDesignedAndStartsInTheDateBox) {
     const QStringList expected = {
-        QStringLiteral("ebxDatum"),     QStringLiteral("ebxSpeziell"),    QStringLiteral("ebxTitel"),
+        QStringLiteral("ebxDatum"),      QStringLiteral("ebxSpeziell"),     QStringLiteral("ebxTitel"),
         QStringLiteral("ebxStichworte"), QStringLiteral("ebxBeschreibung"), QStringLiteral("ebxDsnr"),
-        QStringLiteral("ebxDsanzahl"),  QStringLiteral("btnFirst"),       QStringLiteral("btnPrior"),
-        QStringLiteral("btnNext"),      QStringLiteral("btnLast"),        QStringLiteral("btnNew"),
-        QStringLiteral("btnDelete"),    QStringLiteral("btnUebernehmen"), QStringLiteral("lbxTitel"),
-        QStringLiteral("btnAlle"),      QStringLiteral("btnAllgemein"),   QStringLiteral("cbxSpeziell"),
-        QStringLiteral("cbxDatum"),     QStringLiteral("cbxBuchstabe"),   QStringLiteral("cbxStichwort"),
-        QStringLiteral("ebxSuchen"),    QStringLiteral("btnSuchen")};
+        QStringLiteral("ebxDsanzahl"),   QStringLiteral("btnFirst"),        QStringLiteral("btnPrior"),
+        QStringLiteral("btnNext"),       QStringLiteral("btnLast"),         QStringLiteral("btnNew"),
+        QStringLiteral("btnDelete"),     QStringLiteral("btnUebernehmen"),  QStringLiteral("lbxTitel"),
+        QStringLiteral("btnAlle"),       QStringLiteral("btnAllgemein"),    QStringLiteral("cbxSpeziell"),
+        QStringLiteral("cbxDatum"),      QStringLiteral("cbxBuchstabe"),    QStringLiteral("cbxStichwort"),
+        QStringLiteral("ebxSuchen"),     QStringLiteral("btnSuchen")};
     QStringList chain;
     for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus) {
@@ -239,8 +255,8 @@ TEST_F(MainWindowLayoutTest, StartsWithOnlyAlleFramedAndNothingShown) {
     auto* alle = Find<QFrame>("panAlle");
     EXPECT_EQ(alle->frameShadow(), QFrame::Raised);
     EXPECT_EQ(alle->lineWidth(), 2);
-    for (const char* box : {"ebxDatum", "ebxSpeziell", "ebxTitel", "ebxStichworte", "ebxDsnr", "ebxDsanzahl",
-                            "ebxSuchen"}) {
+    for (const char* box :
+         {"ebxDatum", "ebxSpeziell", "ebxTitel", "ebxStichworte", "ebxDsnr", "ebxDsanzahl", "ebxSuchen"}) {
         EXPECT_TRUE(Shown(box).isEmpty()) << box;
     }
     EXPECT_TRUE(Memo()->toPlainText().isEmpty());

@@ -27,7 +27,9 @@ struct DisplayRow {
     int selectedLine;
 };
 
-void PrintTo(const DisplayRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DisplayRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DisplayTest : public MainWindowTest, public testing::WithParamInterface<DisplayRow> {};
 
@@ -109,7 +111,9 @@ struct NavigationRow {
     int to;
 };
 
-void PrintTo(const NavigationRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const NavigationRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class NavigationTest : public MainWindowTest, public testing::WithParamInterface<NavigationRow> {};
 
@@ -145,7 +149,9 @@ const NavigationRow kNavigation[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(RecordCommands, NavigationTest, testing::ValuesIn(kNavigation),
-                         [](const testing::TestParamInfo<NavigationRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NavigationRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- the title list ---
 
@@ -358,7 +364,9 @@ struct DeleteRow {
     std::vector<std::string> titlesLeft;
 };
 
-void PrintTo(const DeleteRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DeleteRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DeleteTest : public MainWindowTest, public testing::WithParamInterface<DeleteRow> {};
 

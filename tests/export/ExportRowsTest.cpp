@@ -53,6 +53,8 @@ struct OrderCase {
     const char* name;
     std::vector<std::string> dates;
     std::vector<std::string> documentOrder;
+
+    friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SortRowsByDateTest : public testing::TestWithParam<OrderCase> {};
@@ -80,6 +82,8 @@ struct DateErrorCase {
     const char* name;
     std::vector<std::string> dates;
     std::string message;
+
+    friend void PrintTo(const DateErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SortRowsDateErrorTest : public testing::TestWithParam<DateErrorCase> {};

@@ -53,6 +53,8 @@ struct GoldenCase {
     const char* name;
     std::vector<ExportRow> (*rows)();
     const char* file;
+
+    friend void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HtmlDocumentGoldenTest : public testing::TestWithParam<GoldenCase> {};
@@ -111,6 +113,8 @@ struct ErrorTextCase {
     const char* name;
     int errorCode;
     const char* text;
+
+    friend void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IoErrorTextTest : public testing::TestWithParam<ErrorTextCase> {};

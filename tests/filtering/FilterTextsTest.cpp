@@ -12,6 +12,8 @@ struct TextCase {
     const char* name;
     std::string (*build)();
     std::string_view expected;
+
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FilterTextTest : public testing::TestWithParam<TextCase> {};
@@ -58,6 +60,8 @@ struct ViewCase {
     const char* name;
     std::string (*build)();
     std::vector<std::string> titles;
+
+    friend void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FilterViewTest : public testing::TestWithParam<ViewCase> {

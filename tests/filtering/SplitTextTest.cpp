@@ -12,6 +12,8 @@ struct SplitCase {
     std::string_view text;
     int limit;
     std::vector<std::string> pieces;
+
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SplitTextTest : public testing::TestWithParam<SplitCase> {};

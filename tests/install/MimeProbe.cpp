@@ -5,8 +5,7 @@
 #include <QMimeDatabase>
 #include <QTextStream>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QMimeDatabase database;
     QTextStream out(stdout);

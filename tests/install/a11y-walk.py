@@ -10,9 +10,13 @@ platform with Qt's accessibility bridge switched on, and checks:
   holds a letter or a digit (a button called ">>" tells a listener nothing);
 - Tab, starting from the control that has the focus at start, reaches every enabled control
   of the main window and comes back to the first: none is skipped and none keeps the focus;
-- every item of the menu bar has an Alt key, and that key opens its menu or runs it;
-- the About window, opened by its Alt key, has the focus on a button, and pressing that
-  button with the space bar hides the window again.
+- Alt moves the keyboard to the menu bar, the arrow keys reach every item and open each
+  menu, and Return runs the About item;
+- from the start state, the Tab order is the window's design order, beginning at the date box;
+- the About window, opened from the menu bar by keyboard, has the focus on a button, and
+  pressing that button with the space bar hides the window again;
+- with REGISTER_FILE, that the program opens it at start: no error box, lines in the title list.
+  The Tab order is then compared with the start state's only in what it reaches.
 
 Prints the problems it finds and exits with 1 if there are any, 0 otherwise.
 """
@@ -99,6 +103,12 @@ class X11:
         lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         lib.XFlush.argtypes = [ctypes.c_void_p]
         lib.XFree.argtypes = [ctypes.c_void_p]
+        # A window that is not mapped yet refuses the focus with an X error, whose default
+        # handler would end this process; the caller just tries again.
+        error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore_errors = error_handler(lambda display, event: 0)
+        lib.XSetErrorHandler.argtypes = [error_handler]
+        lib.XSetErrorHandler(self.ignore_errors)
         self.lib = lib
         self.display = lib.XOpenDisplay(None)
         if not self.display:
@@ -225,7 +235,7 @@ def run_inner(program, register_file):
         return (obj.name or "").strip() or label
 
     def describe(obj):
-        return f"{obj.getRoleName()} '{spoken_name(obj)}'" if obj is not None else "nothing"
+        return f"{obj.getRoleName()} '{spoken_name(obj)}'" if obj else "nothing"
 
     def find_app(pid):
         for app in children(pyatspi.Registry.getDesktop(0)):
@@ -248,6 +258,17 @@ def run_inner(program, register_file):
     def focused_menu_item(bar):
         return next((i for i in children(bar) if has(i, pyatspi.STATE_FOCUSED)), None)
 
+    def check_register_opened(main, app):
+        """The register named on the command line is open: no error box, and the title list has lines."""
+        time.sleep(1)  # an error box comes up after the main window
+        for window in windows(app):
+            if window.name != main.name:
+                text = " ".join(o.name for o in walk(window) if o.getRole() == pyatspi.ROLE_LABEL and o.name)
+                problems.append(f"opening {register_file} shows the window '{window.name}': {text}")
+        lists = [o for o in walk(main) if o.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX)]
+        if not any(o.childCount > 0 for o in lists):
+            problems.append(f"after opening {register_file} the title list is empty")
+
     def check_names(window):
         for obj in walk(window):
             role = obj.getRole()
@@ -257,8 +278,8 @@ def run_inner(program, register_file):
                 problems.append(f"{window.name}: {describe(obj)} has no name a person understands")
 
     def check_tab_cycle(main):
-        start = wait_for(lambda: focused(main), WAIT_SECONDS)
-        if start is None:
+        start = wait_for(lambda: x11.focus_window(main.name) and focused(main), WAIT_SECONDS)
+        if not start:
             problems.append("no control of the main window has the focus at start")
             return
         reachable = {
@@ -270,9 +291,9 @@ def run_inner(program, register_file):
         cycle = [start]
         for _ in range(len(reachable) + 1):
             press("Tab")
-            now = wait_for(lambda: (lambda f: f if f is None or path(f) != path(cycle[-1]) else None)(focused(main)))
+            now = wait_for(lambda: (lambda f: f if f and path(f) != path(cycle[-1]) else None)(focused(main)))
             if now is None:
-                problems.append(f"Tab does not move on from {describe(cycle[-1])}")
+                problems.append(f"Tab from {describe(cycle[-1])} reaches no other control of the main window")
                 break
             if path(now) == path(start):
                 break
@@ -350,9 +371,8 @@ def run_inner(program, register_file):
 
     def check_about(about, app):
         check_names(about)
-        x11.focus_window(about.name)
-        button = wait_for(lambda: focused(about))
-        if button is None or button.getRole() != pyatspi.ROLE_PUSH_BUTTON:
+        button = wait_for(lambda: x11.focus_window(about.name) and focused(about))
+        if not button or button.getRole() != pyatspi.ROLE_PUSH_BUTTON:
             problems.append(f"the About window opens with the focus on {describe(button)}, not on its button")
             return
         press("space")
@@ -369,9 +389,9 @@ def run_inner(program, register_file):
         main = app and wait_for(lambda: next(iter(windows(app)), None), WAIT_SECONDS)
         if main is None:
             problems.append("the main window did not appear on the accessibility bus")
-        elif not x11.focus_window(main.name):
-            problems.append(f"no X window is titled '{main.name}'")
         else:
+            if register_file:
+                check_register_opened(main, app)
             check_names(main)
             check_tab_cycle(main)
             about = check_menu_bar(main, app)

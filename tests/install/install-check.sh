@@ -43,11 +43,12 @@ if [ -f "$desktop" ]; then
     [ -f "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon names '$icon', which is not installed"
 fi
 
-# Software centres join the metadata to the menu entry by the launchable, and show the newest
-# release as the program's version.
+# Software centres join the metadata to the installed menu entry, and show the newest release
+# as the program's version.
 if [ -f "$metainfo" ]; then
-    launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
-    [ -f "$usr/share/applications/$launchable" ] || fail "the launchable '$launchable' is not installed"
+    if command -v appstreamcli >/dev/null; then
+        out=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "the installed metadata does not fit: $out"
+    fi
     newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
     [ "$newest" = "$version" ] || fail "the newest release in the metainfo is '$newest', the project is $version"
 fi

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Unpacks the Debian package into a fresh folder and starts the program from there, as an
 # installed copy, on the offscreen platform. Given a build folder instead of a package, it
-# first packs that build with CPack.
-# Usage: package-smoke.sh PACKAGE.deb|BUILD_DIR [REGISTER_FILE]
+# first packs that build with CPack. With --walk it also walks the unpacked program's
+# accessibility tree (a11y-walk.py).
+# Usage: package-smoke.sh [--walk] PACKAGE.deb|BUILD_DIR
 set -euo pipefail
-register=${2:-$(dirname "$0")/files/register.xml}
+here=$(cd "$(dirname "$0")" && pwd)
+walk=false
+if [ "${1:-}" = --walk ]; then
+    walk=true
+    shift
+fi
+if [ $# -ne 1 ]; then
+    sed -n 's/^# Usage: //p' "$0" >&2
+    exit 2
+fi
+register=$here/files/register.xml
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -27,10 +38,12 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Declared from the linked libraries; the platform plugins by hand.
+# Declared from the linked libraries, not written by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6core6 libstdc++6 qt6-qpa-plugins; do
-    [[ ",$depends," =~ [,\ ]"$needed"[\ ,] ]] || fail "Depends lacks $needed: $depends"
+names=" $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends" | tr -s ' ') "
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 'libicu[0-9]*' 'libpugixml*' libstdc++6; do
+    # shellcheck disable=SC2053 # $needed is a pattern
+    [[ $names == *" "$needed" "* ]] || fail "Depends lacks $needed: $depends"
 done
 
 for f in usr/share/applications/org.example.Kolvaro.desktop usr/share/metainfo/org.example.Kolvaro.metainfo.xml \
@@ -44,7 +57,7 @@ else
     export QT_QPA_PLATFORM=offscreen
     for option in --help --version; do
         status=0
-        out=$(timeout 10 "$program" "$option" 2>&1) || status=$?
+        out=$(timeout 5 "$program" "$option" 2>&1) || status=$?
         [ "$status" -eq 0 ] || fail "kolvaro $option exited with status $status: $out"
         [ -n "$out" ] || fail "kolvaro $option printed nothing"
     done
@@ -59,6 +72,13 @@ else
         [ "$status" -eq 124 ] ||
             fail "kolvaro ${file:-without a file} ended by itself with status $status: $(cat "$scratch/run.log")"
     done
+
+    if $walk; then
+        for file in "" "$register"; do
+            /usr/bin/python3 "$here/a11y-walk.py" "$program" ${file:+"$file"} ||
+                fail "the accessibility walk ${file:+with $file }found problems"
+        done
+    fi
 fi
 
 [ "$failures" -eq 0 ]

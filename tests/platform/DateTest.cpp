@@ -29,22 +29,17 @@ TEST_P(DateFromYmdTest, AcceptsExactlyTheCalendarDays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, DateFromYmdTest,
-                         testing::Values(YmdCase{"OrdinaryDay", 2005, 2, 1, true},
-                                         YmdCase{"ThirtyFirstOfFebruary", 2005, 2, 31, false},
-                                         YmdCase{"LeapDay", 2004, 2, 29, true},
-                                         YmdCase{"LeapDayOfCommonYear", 2005, 2, 29, false},
-                                         YmdCase{"LeapDayOfCenturyYear", 1900, 2, 29, false},
-                                         YmdCase{"LeapDayOfFourHundredYear", 2000, 2, 29, true},
-                                         YmdCase{"ThirtyFirstOfApril", 2005, 4, 31, false},
-                                         YmdCase{"MonthZero", 2005, 0, 1, false},
-                                         YmdCase{"MonthThirteen", 2005, 13, 1, false},
-                                         YmdCase{"DayZero", 2005, 1, 0, false},
-                                         YmdCase{"FirstDayOfYearOne", 1, 1, 1, true},
-                                         YmdCase{"YearZero", 0, 12, 31, false},
-                                         YmdCase{"LastDayOfYear9999", 9999, 12, 31, true},
-                                         YmdCase{"Year10000", 10000, 1, 1, false}),
-                         [](const testing::TestParamInfo<YmdCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, DateFromYmdTest,
+    testing::Values(YmdCase{"OrdinaryDay", 2005, 2, 1, true}, YmdCase{"ThirtyFirstOfFebruary", 2005, 2, 31, false},
+                    YmdCase{"LeapDay", 2004, 2, 29, true}, YmdCase{"LeapDayOfCommonYear", 2005, 2, 29, false},
+                    YmdCase{"LeapDayOfCenturyYear", 1900, 2, 29, false},
+                    YmdCase{"LeapDayOfFourHundredYear", 2000, 2, 29, true},
+                    YmdCase{"ThirtyFirstOfApril", 2005, 4, 31, false}, YmdCase{"MonthZero", 2005, 0, 1, false},
+                    YmdCase{"MonthThirteen", 2005, 13, 1, false}, YmdCase{"DayZero", 2005, 1, 0, false},
+                    YmdCase{"FirstDayOfYearOne", 1, 1, 1, true}, YmdCase{"YearZero", 0, 12, 31, false},
+                    YmdCase{"LastDayOfYear9999", 9999, 12, 31, true}, YmdCase{"Year10000", 10000, 1, 1, false}),
+    [](const testing::TestParamInfo<YmdCase>& info) { return info.param.name; });
 
 TEST(DateTest, SerialCountsDaysFrom1970) {
     EXPECT_EQ(Date::FromYmd(1970, 1, 1)->Serial(), 0);

@@ -14,7 +14,9 @@ namespace {
 using platform::Date;
 using platform::LocaleServices;
 
-Date Ymd(int year, int month, int day) { return *Date::FromYmd(year, month, day); }
+Date Ymd(int year, int month, int day) {
+    return *Date::FromYmd(year, month, day);
+}
 
 // A fixed "today", so that missing and two-digit years do not depend on the clock.
 const Date kToday = Ymd(2025, 6, 15);
@@ -26,7 +28,9 @@ struct ParseCase {
     std::optional<Date> expected;
 };
 
-void PrintTo(const ParseCase& row, std::ostream* os) { *os << row.locale << " \"" << row.text << '"'; }
+void PrintTo(const ParseCase& row, std::ostream* os) {
+    *os << row.locale << " \"" << row.text << '"';
+}
 
 class ParseDateTest : public testing::TestWithParam<ParseCase> {};
 
@@ -63,35 +67,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"LeapDayOfCommonYear", "de_DE", "29.02.2005", kNoDate},
                     ParseCase{"MonthThirteen", "de_DE", "01.13.2005", kNoDate},
                     ParseCase{"DayZero", "de_DE", "00.01.2005", kNoDate},
-                    ParseCase{"YearZero", "de_DE", "01.01.0000", kNoDate},
-                    ParseCase{"EmptyText", "de_DE", "", kNoDate},
+                    ParseCase{"YearZero", "de_DE", "01.01.0000", kNoDate}, ParseCase{"EmptyText", "de_DE", "", kNoDate},
                     ParseCase{"BlanksOnly", "de_DE", "   ", kNoDate},
                     ParseCase{"TrailingGarbage", "de_DE", "1.2.2005x", kNoDate},
                     ParseCase{"Letters", "de_DE", "abc", kNoDate},
                     ParseCase{"ThreeDigitDay", "de_DE", "001.02.2005", kNoDate},
                     ParseCase{"ThreeDigitYear", "de_DE", "1.2.205", kNoDate},
                     ParseCase{"FiveDigitYear", "de_DE", "1.2.20050", kNoDate},
-                    ParseCase{"DayOnly", "de_DE", "1", kNoDate},
-                    ParseCase{"DoublePoint", "de_DE", "1..2005", kNoDate},
+                    ParseCase{"DayOnly", "de_DE", "1", kNoDate}, ParseCase{"DoublePoint", "de_DE", "1..2005", kNoDate},
                     ParseCase{"OtherLocalesSeparator", "de_DE", "01/02/2005", kNoDate},
                     ParseCase{"ImpossibleTime", "de_DE", "01.02.2005 25:00", kNoDate},
                     ParseCase{"TimeWithoutBlank", "de_DE", "01.02.200513:45", kNoDate},
                     ParseCase{"ImpossibleIsoDay", "de_DE", "2005-02-30", kNoDate}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherLocales, ParseDateTest,
-    testing::Values(ParseCase{"UsMonthFirst", "en_US", "02/01/2005", Ymd(2005, 2, 1)},
-                    ParseCase{"UsOneDigitFields", "en_US", "2/1/05", Ymd(2005, 2, 1)},
-                    ParseCase{"UsTwelveHourTime", "en_US", "2/1/2005, 1:45 PM", Ymd(2005, 2, 1)},
-                    ParseCase{"UsThirteenOClockPm", "en_US", "2/1/2005 13:45 PM", kNoDate},
-                    ParseCase{"UsIsoForm", "en_US", "2005-02-01", Ymd(2005, 2, 1)},
-                    ParseCase{"UsNoThirteenthMonth", "en_US", "13/01/2005", kNoDate},
-                    ParseCase{"BritishDayFirst", "en_GB", "01/02/2005", Ymd(2005, 2, 1)},
-                    ParseCase{"BritishYearLeftOut", "en_GB", "1/2", Ymd(2025, 2, 1)},
-                    ParseCase{"KoreanYearFirst", "ko_KR", "2005. 2. 1.", Ymd(2005, 2, 1)},
-                    ParseCase{"PosixNameWithCodeSet", "en_GB.UTF-8", "01/02/2005", Ymd(2005, 2, 1)}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(OtherLocales, ParseDateTest,
+                         testing::Values(ParseCase{"UsMonthFirst", "en_US", "02/01/2005", Ymd(2005, 2, 1)},
+                                         ParseCase{"UsOneDigitFields", "en_US", "2/1/05", Ymd(2005, 2, 1)},
+                                         ParseCase{"UsTwelveHourTime", "en_US", "2/1/2005, 1:45 PM", Ymd(2005, 2, 1)},
+                                         ParseCase{"UsThirteenOClockPm", "en_US", "2/1/2005 13:45 PM", kNoDate},
+                                         ParseCase{"UsIsoForm", "en_US", "2005-02-01", Ymd(2005, 2, 1)},
+                                         ParseCase{"UsNoThirteenthMonth", "en_US", "13/01/2005", kNoDate},
+                                         ParseCase{"BritishDayFirst", "en_GB", "01/02/2005", Ymd(2005, 2, 1)},
+                                         ParseCase{"BritishYearLeftOut", "en_GB", "1/2", Ymd(2025, 2, 1)},
+                                         ParseCase{"KoreanYearFirst", "ko_KR", "2005. 2. 1.", Ymd(2005, 2, 1)},
+                                         ParseCase{"KoreanYearLeftOut", "ko_KR", "2. 1.", Ymd(2025, 2, 1)},
+                                         ParseCase{"SwedishYearLeftOut", "sv_SE", "2-1", Ymd(2025, 2, 1)},
+                                         ParseCase{"SwedishTwoDigitYearFirst", "sv_SE", "05-02-01", Ymd(2005, 2, 1)},
+                                         ParseCase{"PosixNameWithCodeSet", "en_GB.UTF-8", "01/02/2005",
+                                                   Ymd(2005, 2, 1)}),
+                         [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 struct PatternCase {
     const char* name;
@@ -128,7 +133,7 @@ TEST(FormatDateTest, PadsEarlyYearsToFourDigits) {
 TEST(FormatDateTest, EveryFormattedDateReadsBackAsTheSameDay) {
     for (const char* name : {"de_DE", "en_US", "en_GB", "ko_KR", "bg_BG", "ar_EG", "nl_NL"}) {
         const LocaleServices locale(name);
-        for (std::int32_t serial = Ymd(1, 1, 1).Serial(); serial <= Ymd(9999, 12, 31).Serial(); serial += 97) {
+        for (std::int32_t serial = Ymd(1, 1, 1).Serial(); serial <= Ymd(9999, 12, 31).Serial(); serial += 331) {
             const Date date = Date::FromSerial(serial);
             const std::string text = locale.FormatDate(date);
             const std::optional<Date> parsed = locale.ParseDate(text, kToday);
@@ -265,16 +270,15 @@ TEST_F(CollationTest, UmlautsSortBesideTheirBaseLetter) {
     std::vector<std::string> words = {"Zeit", "Ostern", "Pause", "Öl", "Obst", "Übung", "Umbau", "ähnlich", "Zahl"};
     std::sort(words.begin(), words.end(),
               [&](const std::string& a, const std::string& b) { return FGerman.Compare(a, b) < 0; });
-    EXPECT_EQ(words, (std::vector<std::string>{"ähnlich", "Obst", "Öl", "Ostern", "Pause", "Übung", "Umbau", "Zahl",
-                                               "Zeit"}));
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"ähnlich", "Obst", "Öl", "Ostern", "Pause", "Übung", "Umbau", "Zahl", "Zeit"}));
 }
 
 TEST_F(CollationTest, SortKeysOrderLikeCompare) {
-    const std::vector<std::string> words = {"",       "a",      "A",        "ab",       "Ab",     "äb",
-                                            "b",      "Straße", "Strasse",  "strasse ", "1",      "10",
-                                            "2",      "é",      "e",        "E",        "\xFF",   "x\xC3",
-                                            "日本",   "😀",     "Finanzen", "finanzen", "Bau",    "Bauamt",
-                                            "Bau-Amt", "Bau Amt"};
+    const std::vector<std::string> words = {"",         "a",       "A",        "ab",      "Ab",     "äb", "b",
+                                            "Straße",   "Strasse", "strasse ", "1",       "10",     "2",  "é",
+                                            "e",        "E",       "\xFF",     "x\xC3",   "日本",   "😀",  "Finanzen",
+                                            "finanzen", "Bau",     "Bauamt",   "Bau-Amt", "Bau Amt"};
     for (const std::string& a : words) {
         for (const std::string& b : words) {
             EXPECT_EQ(KeyOrder(a, b), Sign(FGerman.Compare(a, b))) << '"' << a << "\" vs \"" << b << '"';

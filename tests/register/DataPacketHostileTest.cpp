@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ std::string GoodPacket() {
 )");
 }
 
-// The good file cut right before the n-th occurrence of `marker`, or `offset` bytes after it.
+// The good file cut where `marker` first stands, `offset` bytes further on.
 std::string CutAt(const std::string& marker, std::ptrdiff_t offset = 0) {
     const std::string file = GoodPacket();
     const std::size_t at = file.find(marker);
@@ -73,6 +74,14 @@ const std::string kBillionLaughs = R"(<?xml version="1.0"?>
 // The rest of a register file after a DOCTYPE: the prolog's own line is dropped.
 std::string AfterProlog(const std::string& rows) { return Packet(rows).substr(Packet(rows).find('\n')); }
 
+// A CHANGE_LOG triple: `newer` is a changed version of `older`.
+void AppendLink(std::string& changeLog, int newer, int older) {
+    changeLog += std::to_string(newer);
+    changeLog += ' ';
+    changeLog += std::to_string(older);
+    changeLog += " 8 ";
+}
+
 // Rows 1..count, each a changed version of the row before; every row but the last is itself
 // replaced, so only the last is a record, and it must find its fields at the far end.
 std::string LongChain(int count) {
@@ -80,7 +89,7 @@ std::string LongChain(int count) {
     std::string changeLog;
     for (int row = 2; row <= count; ++row) {
         rows += row < count ? R"(<ROW RowState="9"/>)" : R"(<ROW RowState="8" Stichworte="Ende"/>)";
-        changeLog += std::to_string(row) + " " + std::to_string(row - 1) + " 8 ";
+        AppendLink(changeLog, row, row - 1);
     }
     return Packet(rows + "\n", R"(CHANGE_LOG=")" + changeLog + R"(")");
 }
@@ -88,11 +97,12 @@ std::string LongChain(int count) {
 // Like LongChain, but the first row replaces the last: one circle through every row.
 std::string LongCircle(int count) {
     std::string rows;
-    std::string changeLog = "1 " + std::to_string(count) + " 8";
+    std::string changeLog;
+    AppendLink(changeLog, 1, count);
     for (int row = 1; row <= count; ++row) {
         rows += R"(<ROW RowState="8"/>)";
         if (row > 1) {
-            changeLog += " " + std::to_string(row) + " " + std::to_string(row - 1) + " 8";
+            AppendLink(changeLog, row, row - 1);
         }
     }
     return Packet(rows + "\n", R"(CHANGE_LOG=")" + changeLog + R"(")");
@@ -105,6 +115,8 @@ struct HostileFile {
     std::vector<std::string> errorWords;  // each stands in the error text
     std::function<void(const RegisterImage&)> check = nullptr;
 };
+
+void PrintTo(const HostileFile& row, std::ostream* os) { *os << row.name; }
 
 class DataPacketHostileFiles : public testing::TestWithParam<HostileFile> {};
 
@@ -203,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleIs("&xxe;<")},
         HostileFile{"CharacterReferencesOutsideUnicodeBecomeReplacement",
                     [] { return Packet(R"(<ROW ID="1" Titel="a&#xD800;b&#x110000;c&#x1;"/>)"); }, 1, {},
-                    TitleIs("a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c\x01")},
+                    TitleIs("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c\x01")},
         // Size and depth.
         HostileFile{"TenThousandLevelsOfNestingInRowData",
                     [] { return Packet(Repeat("<x>", 10000) + Repeat("</x>", 10000) + R"(<ROW ID="1"/>)"); }, 1, {}},
@@ -218,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                     1, {},
                     [](const RegisterImage& image) {
                         const std::string& text = *image.records[0].Beschreibung;
-                        EXPECT_EQ(text.size(), 200u * 1024 * 1024 - 3 + 4);
-                        EXPECT_EQ(text.substr(text.size() / 2 - 8, 8), "xxxxxfür");
+                        EXPECT_EQ(text.size(), 200u * 1024 * 1024 + 1);
+                        EXPECT_EQ(text.find("für"), 100u * 1024 * 1024);
                     }},
         // Change logs.
         HostileFile{"ChangeLogOutsideTheRows", [] { return Packet(R"(<ROW ID="1"/><ROW/>)", R"(CHANGE_LOG="2 9 8")"); },

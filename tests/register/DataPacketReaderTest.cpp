@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -45,6 +46,8 @@ struct RoundTripCase {
     const char* name;
     std::function<RegisterImage()> image;
 };
+
+void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.name; }
 
 class DataPacketRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
@@ -230,6 +233,8 @@ struct EncodingCase {
     std::string titel;
 };
 
+void PrintTo(const EncodingCase& row, std::ostream* os) { *os << row.name; }
+
 class DataPacketEncodings : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(DataPacketEncodings, ReadsTheTitle) {
@@ -287,6 +292,8 @@ struct FieldCase {
     std::vector<std::pair<std::string, std::string>> edits;  // FIELD elements replaced
     std::string error;                                         // empty: the file loads
 };
+
+void PrintTo(const FieldCase& row, std::ostream* os) { *os << row.name; }
 
 class DataPacketFieldChecks : public testing::TestWithParam<FieldCase> {};
 

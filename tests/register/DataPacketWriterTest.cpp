@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,8 @@ struct EscapeCase {
     std::string text;
     std::string attribute;  // what stands between the quotes of Titel="..."
 };
+
+void PrintTo(const EscapeCase& row, std::ostream* os) { *os << row.name; }
 
 class DataPacketWriterEscapes : public testing::TestWithParam<EscapeCase> {};
 

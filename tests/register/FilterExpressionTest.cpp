@@ -115,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
                    Rec().Titel(std::string(300, 'X')), true}),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
+// Long texts are searched many places at a time; the text must be found wherever it stands,
+// including where it crosses a block or ends the text, among look-alikes sharing its ends.
+TEST(FilterSearchTest, FindsTextAtEveryPlaceOfALongText) {
+    const reg::FilterExpression expression = reg::FilterExpression::Parse("Beschreibung like '%xyz%'", Locale());
+    for (std::size_t length : {3u, 17u, 18u, 40u, 100u}) {
+        std::string filler;
+        while (filler.size() < length) {
+            filler += "xaz";
+        }
+        filler.resize(length);
+        EXPECT_FALSE(expression.Passes(Rec().Beschreibung(filler))) << filler;
+        for (std::size_t at = 0; at + 3 <= length; ++at) {
+            std::string text = filler;
+            text.replace(at, 3, "XYZ");
+            EXPECT_TRUE(expression.Passes(Rec().Beschreibung(text))) << "length " << length << " at " << at;
+        }
+    }
+}
+
 // --- the forms the filter commands build, over a register ---
 
 struct FormCase {

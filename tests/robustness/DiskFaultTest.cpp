@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "export/ExportRows.h"
 #include "export/HtmlDocument.h"
+#include "platform/AtomicFile.h"
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
@@ -135,6 +137,7 @@ bool MountSmallFileSystem(const std::string& folder) {
 class DiskFaultTest : public WritingTest, public testing::WithParamInterface<FaultCase> {
 protected:
     ~DiskFaultTest() override {
+        platform::testing::ClearAtomicFileFault();
         if (FMounted) {
             umount2(FFullFolder.c_str(), MNT_DETACH);
         }
@@ -171,7 +174,9 @@ TEST_P(DiskFaultTest, ReportsAndChangesNothing) {
             std::filesystem::create_directory(FFullFolder);
             FMounted = MountSmallFileSystem(FFullFolder);
             if (!FMounted) {
-                GTEST_SKIP() << "this process may not mount a small file system";
+                // Containers often forbid mounting: the write then fails as a full disk's would.
+                platform::testing::SetAtomicFileFault(platform::AtomicFileStep::Write, ENOSPC);
+                RecordProperty("fullDisk", "injected");
             }
             path = FFullFolder + "/" + name;
             WriteFile(path, OldVersion(row.entry));
@@ -200,6 +205,60 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"ExportOverFolder", Entry::HtmlExport, Fault::PathIsFolder, "File access denied"},
                     FaultCase{"ExportOntoFullDisk", Entry::HtmlExport, Fault::FullDisk, "Disk full"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+struct InjectedCase {
+    std::string name;
+    Entry entry;
+    platform::AtomicFileStep step;
+    int errnoValue;
+    std::string exportError;
+};
+
+void PrintTo(const InjectedCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class InjectedFaultTest : public WritingTest, public testing::WithParamInterface<InjectedCase> {
+protected:
+    ~InjectedFaultTest() override { platform::testing::ClearAtomicFileFault(); }
+};
+
+// Every step of writing can fail; the old file and its older backup stay as they were.
+TEST_P(InjectedFaultTest, ReportsAndChangesNothing) {
+    const InjectedCase& row = GetParam();
+    const std::string path = FFolder.File("Beschluesse.xml");
+    WriteFile(path, OldVersion(row.entry));
+    WriteFile(path + "~", OlderVersion(row.entry));
+    const std::map<std::string, std::string> before = Snapshot(FFolder.Path());
+
+    platform::testing::SetAtomicFileFault(row.step, row.errnoValue);
+    const std::string error = Attempt(row.entry, path);
+    platform::testing::ClearAtomicFileFault();
+
+    EXPECT_EQ(error, row.entry == Entry::RegisterSave ? "Cannot create file " + path : row.exportError);
+    EXPECT_EQ(Snapshot(FFolder.Path()), before);
+}
+
+using platform::AtomicFileStep;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InjectedFaultTest,
+    testing::Values(
+        InjectedCase{"SaveFailingToCreate", Entry::RegisterSave, AtomicFileStep::Create, EACCES, ""},
+        InjectedCase{"SaveFailingToWrite", Entry::RegisterSave, AtomicFileStep::Write, EIO, ""},
+        InjectedCase{"SaveFailingToSync", Entry::RegisterSave, AtomicFileStep::Sync, EIO, ""},
+        InjectedCase{"SaveFailingToClose", Entry::RegisterSave, AtomicFileStep::Close, EDQUOT, ""},
+        InjectedCase{"SaveFailingToKeepBackup", Entry::RegisterSave, AtomicFileStep::Backup, EMLINK, ""},
+        InjectedCase{"SaveFailingToRename", Entry::RegisterSave, AtomicFileStep::Rename, EXDEV, ""},
+        InjectedCase{"ExportDeniedAtCreate", Entry::HtmlExport, AtomicFileStep::Create, EACCES, "File access denied"},
+        InjectedCase{"ExportDiskFullAtWrite", Entry::HtmlExport, AtomicFileStep::Write, ENOSPC, "Disk full"},
+        InjectedCase{"ExportOverQuotaAtClose", Entry::HtmlExport, AtomicFileStep::Close, EDQUOT, "Disk full"},
+        InjectedCase{"ExportFailingToSync", Entry::HtmlExport, AtomicFileStep::Sync, EIO, "I/O error 5"},
+        InjectedCase{"ExportFailingToRename", Entry::HtmlExport, AtomicFileStep::Rename, EBUSY, "I/O error 16"}),
+    [](const testing::TestParamInfo<InjectedCase>& info) { return info.param.name; });
+
+void PrintTo(Entry entry, std::ostream* os) {
+    *os << (entry == Entry::RegisterSave ? "RegisterSave" : "HtmlExport");
+}
 
 class SymbolicLinkTest : public WritingTest, public testing::WithParamInterface<Entry> {};
 
@@ -242,9 +301,7 @@ TEST_P(SymbolicLinkTest, ReplacesTheTargetAndKeepsTheLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EntryPoints, SymbolicLinkTest, testing::Values(Entry::RegisterSave, Entry::HtmlExport),
-                         [](const testing::TestParamInfo<Entry>& info) {
-                             return info.param == Entry::RegisterSave ? "RegisterSave" : "HtmlExport";
-                         });
+                         [](const testing::TestParamInfo<Entry>& info) { return testing::PrintToString(info.param); });
 
 // One generation: after each save over an existing register file, "<name>~" holds the file as it
 // was just before; a first save makes none.

@@ -40,7 +40,8 @@ std::string ScratchFolder::File(std::string_view name) const {
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> entries;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
+        // Lexically: a link must be listed under its own name, not its target's.
+        const std::string name = entry.path().lexically_relative(folder).string();
         const fs::file_status status = entry.symlink_status();
         const std::string mode = std::to_string(static_cast<unsigned>(status.permissions()));
         if (fs::is_symlink(status)) {

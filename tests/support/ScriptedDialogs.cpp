@@ -110,11 +110,19 @@ platform::MessageBoxRequest ErrorBox(std::string text) {
     return Box(platform::MessageIcon::Error, "Kolvaro", std::move(text), platform::MessageButtons::Ok);
 }
 
-FileDialogExpectation OpenDialogXml() { return {platform::FileDialogKind::Open, "XML|*.xml", "", false, {}, {}}; }
-FileDialogExpectation SaveDialogXml() { return {platform::FileDialogKind::Save, "XML|*.xml", ".xml", false, {}, {}}; }
-FileDialogExpectation SaveDialogHtml() { return {platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true, {}, {}}; }
+FileDialogExpectation OpenDialogXml() {
+    return {platform::FileDialogKind::Open, "XML|*.xml", "", false, {}, {}};
+}
+FileDialogExpectation SaveDialogXml() {
+    return {platform::FileDialogKind::Save, "XML|*.xml", ".xml", false, {}, {}};
+}
+FileDialogExpectation SaveDialogHtml() {
+    return {platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true, {}, {}};
+}
 
-ScriptedDialogs::~ScriptedDialogs() { VerifyAllUsed(); }
+ScriptedDialogs::~ScriptedDialogs() {
+    VerifyAllUsed();
+}
 
 ScriptedDialogs& ScriptedDialogs::Expect(platform::MessageBoxRequest box, platform::MessageAnswer answer) {
     Step step{DialogCall::Kind::Message, std::move(box), answer, {}, std::nullopt};
@@ -147,7 +155,7 @@ const ScriptedDialogs::Step* ScriptedDialogs::NextStep(DialogCall::Kind kind, co
     }
     const Step& step = FSteps[FNext];
     const bool matches = step.kind == kind && (kind == DialogCall::Kind::Message ? Matches(step.message, call.message)
-                                                                                  : Matches(step.file, call.file));
+                                                                                 : Matches(step.file, call.file));
     if (!matches) {
         ADD_FAILURE() << "the program opened " << actual.str() << "\n  where the test expected "
                       << (step.kind == DialogCall::Kind::Message ? Describe(step.message) : Describe(step.file));

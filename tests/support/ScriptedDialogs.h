@@ -35,9 +35,9 @@ struct FileDialogExpectation {
     std::optional<std::string> fileName;
 };
 
-FileDialogExpectation OpenDialogXml();    // OpenDialog1
-FileDialogExpectation SaveDialogXml();    // SaveDialog1
-FileDialogExpectation SaveDialogHtml();   // SaveDialog2
+FileDialogExpectation OpenDialogXml();   // OpenDialog1
+FileDialogExpectation SaveDialogXml();   // SaveDialog1
+FileDialogExpectation SaveDialogHtml();  // SaveDialog2
 
 // The dialogs a test expects, in order, each with its answer. Every call is recorded; a call
 // that no step expects, or that differs from its step, fails the test and gets the answer

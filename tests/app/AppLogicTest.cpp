@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/FileDialog.h"
+#include "app/PendingRecord.h"
+#include "app/RecordView.h"
+#include "filtering/FilterTexts.h"
+#include "tests/support/ScriptedDialogs.h"
+
+namespace {
+
+reg::Record Titled(std::int32_t id, std::string title, std::string keywords) {
+    reg::Record record;
+    record.ID = id;
+    record.Titel = std::move(title);
+    record.Stichworte = std::move(keywords);
+    return record;
+}
+
+class RecordViewTest : public testing::Test {
+protected:
+    RecordViewTest() {
+        reg::RegisterImage image;
+        const char* keywords[] = {"Bau", "Fest", "Bau", "Geld", "Bau", "Fest"};
+        for (int i = 1; i <= 6; ++i) {
+            image.records.push_back(Titled(i, "T" + std::to_string(i), keywords[i - 1]));
+        }
+        image.records[3].Titel.reset();  // a record without a title keeps its line
+        image.autoIncValue = 7;
+        cds1.Open(std::move(image));
+    }
+
+    // FillTitleList's walk, step by step by position.
+    app::TitleList Walk() {
+        app::TitleList list;
+        const int p0 = cds1.RecNo();
+        const int n = cds1.RecordCount();
+        for (int k = n; k >= 1; --k) {
+            cds1.SetRecNo(k);
+            list.titles.push_back(cds1.FieldValues("Titel"));
+        }
+        cds1.SetRecNo(p0);
+        if (p0 <= cds1.RecordCount() && cds1.RecordCount() != 0) {
+            list.selectedLine = cds1.RecordCount() - cds1.RecNo();
+        }
+        return list;
+    }
+
+    platform::LocaleServices locale{"de_DE"};
+    reg::Register cds1{locale};
+};
+
+TEST_F(RecordViewTest, TitleListReadsWhatTheWalkByPositionReadsAndLeavesThePosition) {
+    for (const bool filtered : {false, true}) {
+        cds1.SetFilter(filtering::KeywordFilter("Bau"));
+        cds1.SetFiltered(filtered);
+        for (int p = 1; p <= cds1.RecordCount(); ++p) {
+            SCOPED_TRACE(testing::Message() << (filtered ? "filtered" : "unfiltered") << " at " << p);
+            cds1.SetRecNo(p);
+            const app::TitleList read = app::ReadTitleList(cds1);
+            EXPECT_EQ(cds1.RecNo(), p);
+            EXPECT_EQ(read, Walk());
+        }
+    }
+}
+
+TEST_F(RecordViewTest, TitleListOfAnEmptyViewHasNoLineSelected) {
+    cds1.SetFilter(filtering::KeywordFilter("nirgends"));
+    cds1.SetFiltered(true);
+    EXPECT_EQ(app::ReadTitleList(cds1), app::TitleList{});
+}
+
+TEST_F(RecordViewTest, PendingRecordEnablesEveryMoveAndShowsMinusOne) {
+    cds1.Append();
+    const app::RecordDisplay shown = app::ReadRecordDisplay(cds1);
+    EXPECT_EQ(shown.recNo, "-1");
+    EXPECT_EQ(shown.recordCount, "6");
+    EXPECT_TRUE(shown.titel.empty());
+    EXPECT_TRUE(shown.deleteEnabled && shown.nextLastEnabled && shown.priorFirstEnabled);
+}
+
+TEST_F(RecordViewTest, StoredRecordIsLastInViewUnlessTheFilterTookItOut) {
+    cds1.SetFilter(filtering::KeywordFilter("Bau"));
+    cds1.SetFiltered(true);
+    cds1.SetRecNo(1);
+    cds1.Edit();
+    cds1.SetFieldValues("Titel", "T1");
+    cds1.Post();
+    cds1.SetRecNo(cds1.RecordCount());
+    EXPECT_TRUE(app::StoredRecordIsLastInView(cds1));
+
+    cds1.SetRecNo(1);
+    cds1.Edit();
+    cds1.SetFieldValues("Stichworte", "Schule");
+    cds1.Post();
+    cds1.SetRecNo(cds1.RecordCount());
+    EXPECT_FALSE(app::StoredRecordIsLastInView(cds1));
+}
+
+struct MemoRow {
+    const char* name;
+    std::string stored;
+    std::string memo;
+};
+
+void PrintTo(const MemoRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MemoTextTest : public testing::TestWithParam<MemoRow> {};
+
+TEST_P(MemoTextTest, StoredCrLfIsOneMemoLineBreakAndBack) {
+    EXPECT_EQ(app::MemoFromStored(GetParam().stored), GetParam().memo);
+    EXPECT_EQ(app::StoredFromMemo(GetParam().memo), GetParam().stored);
+}
+
+const MemoRow kMemos[] = {
+    {"SingleLine", "abc", "abc"},
+    {"TwoLines", "a\r\nb", "a\nb"},
+    {"EmptyLineBetween", "a\r\n\r\nb", "a\n\nb"},
+    {"TrailingLineBreak", "a\r\n", "a\n"},
+    {"LoneCarriageReturnStays", "a\rb", "a\rb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordView, MemoTextTest, testing::ValuesIn(kMemos),
+                         [](const testing::TestParamInfo<MemoRow>& info) { return std::string(info.param.name); });
+
+struct DeleteRow {
+    const char* name;
+    int p0, n, position;
+};
+
+void PrintTo(const DeleteRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class PositionAfterDeleteTest : public testing::TestWithParam<DeleteRow> {};
+
+TEST_P(PositionAfterDeleteTest, FollowsTheRule) {
+    EXPECT_EQ(app::PositionAfterDelete(GetParam().p0, GetParam().n), GetParam().position);
+}
+
+const DeleteRow kDeletes[] = {
+    {"MiddleKeepsItsNumber", 3, 4, 3},
+    {"LastGoesToTheNewLast", 5, 4, 4},
+    {"OnlyRecordLeavesTheEmptyView", 1, 0, 0},
+    {"PendingRecordAsksForMinusOne", -1, 3, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordView, PositionAfterDeleteTest, testing::ValuesIn(kDeletes),
+                         [](const testing::TestParamInfo<DeleteRow>& info) { return std::string(info.param.name); });
+
+TEST(FileDialogTest, OpensInTheFolderOfTheFileChosenLastAndShowsItsName) {
+    testing_support::ScriptedDialogs dialogs;
+    app::FileDialog dialog(platform::FileDialogKind::Save, "XML|*.xml", ".xml", false);
+    dialog.SetInitialFolder("/home/nutzer");
+
+    auto first = testing_support::SaveDialogXml();
+    first.initialFolder = "/home/nutzer";
+    first.fileName = "";
+    auto second = testing_support::SaveDialogXml();
+    second.initialFolder = "/daten/ablage";
+    second.fileName = "/daten/ablage/verzeichnis.xml";
+    dialogs.Expect(first, "/daten/ablage/verzeichnis.xml").Expect(second, std::nullopt).Expect(second, std::nullopt);
+
+    EXPECT_EQ(dialog.Execute(dialogs), "/daten/ablage/verzeichnis.xml");
+    EXPECT_EQ(dialog.Execute(dialogs), std::nullopt);
+    EXPECT_EQ(dialog.Execute(dialogs), std::nullopt) << "a cancel keeps folder and name";
+}
+
+class KeepingPendingRecordTest : public RecordViewTest {};
+
+TEST_F(KeepingPendingRecordTest, PendingRecordIsBegunAgainAfterTheStepAndAfterItsFailure) {
+    cds1.Append();
+    app::KeepingPendingRecord(cds1, [&] { cds1.SetRecNo(1); });
+    EXPECT_EQ(cds1.State(), reg::RegisterState::Inserting);
+
+    EXPECT_THROW(app::KeepingPendingRecord(cds1,
+                                           [&] {
+                                               cds1.SetRecNo(1);
+                                               throw std::runtime_error("kaputt");
+                                           }),
+                 std::runtime_error);
+    EXPECT_EQ(cds1.State(), reg::RegisterState::Inserting);
+    EXPECT_EQ(cds1.RecordCount(), 6);
+}
+
+TEST_F(KeepingPendingRecordTest, WithoutAPendingRecordNoneIsBegun) {
+    app::KeepingPendingRecord(cds1, [&] { cds1.SetRecNo(2); });
+    EXPECT_EQ(cds1.State(), reg::RegisterState::Browsing);
+    EXPECT_EQ(cds1.RecNo(), 2);
+}
+
+}  // namespace

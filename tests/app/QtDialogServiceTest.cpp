@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/qt/QtDialogService.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+using platform::MessageBoxRequest;
+
+struct BoxRow {
+    const char* name;
+    MessageBoxRequest request;
+    const char* caption;
+    QMessageBox::Icon icon;
+    QStringList buttons;
+};
+
+void PrintTo(const BoxRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+MessageBoxRequest Request(void (*show)(platform::DialogService&, std::string_view), std::string text) {
+    // The request as the program's helper builds it, caught before anything is shown.
+    struct Catcher : platform::DialogService {
+        MessageBoxRequest caught;
+        platform::MessageAnswer ShowMessageBox(const MessageBoxRequest& request) override {
+            caught = request;
+            return platform::MessageAnswer::No;
+        }
+        std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest&) override { return {}; }
+    } catcher;
+    show(catcher, text);
+    return catcher.caught;
+}
+
+void Confirm(platform::DialogService& d, std::string_view t) {
+    platform::AskConfirmation(d, t);
+}
+void Ask(platform::DialogService& d, std::string_view t) {
+    platform::AskQuestion(d, t);
+}
+
+class MessageBoxTest : public testing::TestWithParam<BoxRow> {};
+
+TEST_P(MessageBoxTest, RealBoxHasItsIconCaptionButtonsDefaultAndEscape) {
+    const BoxRow& row = GetParam();
+    const auto box = platform::CreateMessageBox(row.request);
+    EXPECT_EQ(box->icon(), row.icon);
+    EXPECT_EQ(box->windowTitle(), QString::fromLatin1(row.caption));
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) {
+        buttons << button->text();
+    }
+    EXPECT_EQ(buttons, row.buttons);
+    ASSERT_NE(box->defaultButton(), nullptr);
+    ASSERT_NE(box->escapeButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), row.buttons.front()) << "Enter answers Yes (or OK)";
+    EXPECT_EQ(box->escapeButton()->text(), row.buttons.back()) << "Escape answers No (or OK)";
+}
+
+const BoxRow kBoxes[] = {
+    {"PlainMessage",
+     Request(platform::ShowPlainMessage, "Du musst einen Titel eingeben"),
+     "Kolvaro",
+     QMessageBox::NoIcon,
+     {QStringLiteral("OK")}},
+    {"Confirmation",
+     Request(Confirm, "Den Eintrag wirklich löschen?"),
+     "Confirm",
+     QMessageBox::Question,
+     {QStringLiteral("&Yes"), QStringLiteral("&No")}},
+    {"Question",
+     Request(Ask, "Die Daten speichern?"),
+     "Kolvaro",
+     QMessageBox::NoIcon,
+     {QStringLiteral("&Yes"), QStringLiteral("&No")}},
+    {"ErrorBox",
+     Request(platform::ShowErrorBox, "Cannot open file x"),
+     "Kolvaro",
+     QMessageBox::Critical,
+     {QStringLiteral("OK")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(QtDialogService, MessageBoxTest, testing::ValuesIn(kBoxes),
+                         [](const testing::TestParamInfo<BoxRow>& info) { return std::string(info.param.name); });
+
+TEST(QtDialogServiceTest, LoneCarriageReturnIsShownAsALineBreak) {
+    MessageBoxRequest request;
+    request.text = "Speichern nicht möglich.\rEvtl. \"Speichern unter\" wählen";
+    const auto box = platform::CreateMessageBox(request);
+    EXPECT_EQ(box->text(), QStringLiteral("Speichern nicht möglich.\nEvtl. \"Speichern unter\" wählen"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(platform::DisplayText("a\r\nb"), QStringLiteral("a\nb"));
+}
+
+TEST(QtDialogServiceTest, FilterEntriesBecomeQtNameFilters) {
+    EXPECT_EQ(platform::NameFiltersFromFilter("XML|*.xml"), QStringLiteral("XML (*.xml)"));
+    EXPECT_EQ(platform::NameFiltersFromFilter("HTML|*.htm|Alle|*.*"), QStringLiteral("HTML (*.htm);;Alle (*.*)"));
+}
+
+TEST(QtDialogServiceTest, OpenDialogAcceptsATypedNameOfAMissingFile) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.filter = "XML|*.xml";
+    request.initialFolder = "/tmp";
+    request.fileName = "/tmp/alt/verzeichnis.xml";
+    const auto dialog = platform::CreateFileDialog(request);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("XML (*.xml)")});
+    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+    EXPECT_EQ(dialog->directory().absolutePath(), QStringLiteral("/tmp"));
+    ASSERT_EQ(dialog->selectedFiles().size(), 1);
+    EXPECT_EQ(dialog->selectedFiles().front(), QStringLiteral("/tmp/verzeichnis.xml")) << "the last name is shown";
+}
+
+struct SaveRow {
+    const char* name;
+    const char* filter;
+    const char* extension;
+    bool overwritePrompt;
+    const char* suffix;
+};
+
+void PrintTo(const SaveRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SaveDialogTest : public testing::TestWithParam<SaveRow> {};
+
+TEST_P(SaveDialogTest, HasItsFilterSuffixAndOverwriteQuestion) {
+    const SaveRow& row = GetParam();
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = row.filter;
+    request.defaultExtension = row.extension;
+    request.overwritePrompt = row.overwritePrompt;
+    const auto dialog = platform::CreateFileDialog(request);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), QString::fromLatin1(row.suffix));
+    EXPECT_EQ(dialog->testOption(QFileDialog::DontConfirmOverwrite), !row.overwritePrompt);
+}
+
+const SaveRow kSaves[] = {
+    {"RegisterFileReplacedWithoutAsking", "XML|*.xml", ".xml", false, "xml"},
+    {"ExportAsksBeforeReplacing", "HTML|*.htm", ".htm", true, "htm"},
+};
+
+INSTANTIATE_TEST_SUITE_P(QtDialogService, SaveDialogTest, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
