@@ -1,3 +1,4 @@
+#include "app/BusyCursor.h"
 #include "app/PendingRecord.h"
 #include "app/TformMain.h"
 #include "platform/qt/RunGuarded.h"
@@ -12,19 +13,32 @@ void TformMain::mnuOeffnenClick() {
         if (!fileName) {
             return;
         }
-        cds1.SetFilter("");
-        cds1.SetFiltered(false);
-        MarkFilterPanel("alle");
-        cds1.LoadFromFile(*fileName);
-        FUi->mnuSpeichern->setEnabled(true);
-        FUi->mnuSpeichernunter->setEnabled(true);
-        FUi->mnuExportieren->setEnabled(true);
-        cds1.SetRecNo(cds1.RecordCount());
-        ShowRecord();
-        FillChoiceLists();
-        FillTitleList();
-        FFileName = *fileName;
+        OpenRegisterFile(*fileName);
     });
+}
+
+void TformMain::OpenFileAtStart(const std::string& fileName) {
+    platform::RunGuarded(FDialogs, [&] {
+        // The dialog would have shown the file, so it shows it next time.
+        OpenDialog1.Remember(fileName);
+        OpenRegisterFile(fileName);
+    });
+}
+
+void TformMain::OpenRegisterFile(const std::string& fileName) {
+    const app::BusyCursor busy;
+    cds1.SetFilter("");
+    cds1.SetFiltered(false);
+    MarkFilterPanel("alle");
+    cds1.LoadFromFile(fileName);
+    FUi->mnuSpeichern->setEnabled(true);
+    FUi->mnuSpeichernunter->setEnabled(true);
+    FUi->mnuExportieren->setEnabled(true);
+    cds1.SetRecNo(cds1.RecordCount());
+    ShowRecord();
+    FillChoiceLists();
+    FillTitleList();
+    FFileName = fileName;
 }
 
 void TformMain::mnuSpeichernClick() {

@@ -15,13 +15,17 @@ FileDialog::FileDialog(platform::FileDialogKind kind, std::string filter, std::s
 std::optional<std::string> FileDialog::Execute(platform::DialogService& dialogs) {
     std::optional<std::string> chosen = dialogs.ShowFileDialog(FRequest);
     if (chosen) {
-        FRequest.fileName = *chosen;
-        const std::string folder = std::filesystem::path(*chosen).parent_path().string();
-        if (!folder.empty()) {
-            FRequest.initialFolder = folder;
-        }
+        Remember(*chosen);
     }
     return chosen;
+}
+
+void FileDialog::Remember(const std::string& fileName) {
+    FRequest.fileName = fileName;
+    const std::string folder = std::filesystem::path(fileName).parent_path().string();
+    if (!folder.empty()) {
+        FRequest.initialFolder = folder;
+    }
 }
 
 }  // namespace app

@@ -20,6 +20,8 @@ public:
 
     // The chosen file's full path, or nullopt when the user cancelled.
     std::optional<std::string> Execute(platform::DialogService& dialogs);
+    // Opens next time where `fileName` lies, showing its name.
+    void Remember(const std::string& fileName);
 
 private:
     platform::FileDialogRequest FRequest;

@@ -44,6 +44,10 @@ public:
     const app::FileDialog& SaveDialog() const { return SaveDialog1; }
     const app::FileDialog& ExportDialog() const { return SaveDialog2; }
 
+    // Opens a register file named on the command line exactly as "Öffnen" opens a chosen one,
+    // errors in the general error box.
+    void OpenFileAtStart(const std::string& fileName);
+
     // The refresh routines.
     void MarkFilterPanel(std::string_view filterKey);
     void ShowRecord();
@@ -87,6 +91,8 @@ private:
     // "Speichern unter" without its guard; false when the dialog was cancelled.
     bool SaveAs();
     void SaveRegister(const std::string& fileName);
+    // "Öffnen" after its dialog: filter off, "alle" framed, load, refresh, remember the name.
+    void OpenRegisterFile(const std::string& fileName);
     void ApplyFilter(std::string filterText, std::string_view filterKey);
 
     std::unique_ptr<Ui::TformMain> FUi;

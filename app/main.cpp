@@ -1,14 +1,57 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "about/TformAbout.h"
+#include "app/CommandLine.h"
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFonts.h"
 
+namespace {
+
+// Prints help, version or a usage error; true when the program is to end with `exitCode`.
+bool Answered(const app::CommandLine& commandLine, bool reportFailure, int& exitCode) {
+    switch (commandLine.action) {
+        case app::CommandLine::Action::Start:
+            return false;
+        case app::CommandLine::Action::Fail:
+            if (!reportFailure) {
+                return false;
+            }
+            std::fputs(commandLine.message.c_str(), stderr);
+            exitCode = 2;
+            return true;
+        default:
+            std::fputs(commandLine.message.c_str(), stdout);
+            exitCode = 0;
+            return true;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Help and version need no window, so they are answered before Qt looks for a display. An
+    // unknown option is judged only after Qt has taken its own (-platform, -style, ...).
+    int exitCode = 0;
+    if (Answered(app::ParseCommandLine(std::vector<std::string>(argv, argv + argc)), false, exitCode)) {
+        return exitCode;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvaro"));
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments()) {
+        arguments.push_back(argument.toStdString());
+    }
+    const app::CommandLine commandLine = app::ParseCommandLine(arguments);
+    if (Answered(commandLine, true, exitCode)) {
+        return exitCode;
+    }
     platform::InstallFontSubstitutes();
 
     const platform::LocaleServices locale = platform::LocaleServices::FromEnvironment();
@@ -19,5 +62,8 @@ int main(int argc, char** argv) {
     formMain.AttachAboutWindow(formAbout);
 
     formMain.show();
+    if (commandLine.fileName) {
+        formMain.OpenFileAtStart(*commandLine.fileName);
+    }
     return QApplication::exec();
 }

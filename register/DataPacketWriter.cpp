@@ -10,6 +10,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "register/DataPacket.h"
 #include "register/DataPacketForm.h"
 
@@ -59,21 +63,63 @@ constexpr std::uint64_t CareBits(std::uint64_t word) {
            ZeroByteBits(word ^ (kEveryByte * '"'));
 }
 
-// What stands in the file for a byte that is not copied: markup as references, controls as
-// the escape and their caret letter. Empty for bytes copied or handled as UTF-8.
+// The first byte from `p` on that is markup or a control, and with `kHighBytes` also the first
+// byte from 0x80 on; it may stop earlier within the last seven bytes, which the caller then
+// looks at one by one. Texts are long and mostly plain, so this is where writing spends its time.
+template <bool kHighBytes>
+const char* SkipPlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed, bytes from 0x80 on are negative and so below a blank as well.
+        const __m128i controls = kHighBytes ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
+                                            : _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        const __m128i care = _mm_or_si128(
+            _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, ampersand)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
+                         _mm_cmpeq_epi8(bytes, quote)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(care));
+        if (mask != 0) {
+            return p + std::countr_zero(mask);
+        }
+        p += 16;
+    }
+#endif
+    if constexpr (kHighBytes && std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            const std::uint64_t care = CareBits(LoadWord(p));
+            if (care != 0) {
+                return p + std::countr_zero(care) / 8;
+            }
+            p += 8;
+        }
+    }
+    return p;
+}
+
+// A control as the escape and its caret letter.
+constexpr std::array<std::array<char, 5>, 0x20> kCaretEscapes = [] {
+    std::array<std::array<char, 5>, 0x20> escapes{};
+    for (std::size_t c = 0; c < escapes.size(); ++c) {
+        for (std::size_t i = 0; i < kControlEscape.size(); ++i) {
+            escapes[c][i] = kControlEscape[i];
+        }
+        escapes[c][4] = static_cast<char>(kFirstCaretLetter + static_cast<char>(c));
+    }
+    return escapes;
+}();
+
+// What stands in the file for an ASCII byte that is not copied: markup and TAB, LF and CR as
+// references, the other controls escaped. Empty for bytes copied as they are.
 constexpr std::array<std::string_view, 128> kReplacements = [] {
     std::array<std::string_view, 128> replacements{};
-    constexpr std::string_view kCaretEscapes =
-        "\xF4\x8F\xBF\xBD@\xF4\x8F\xBF\xBD" "A\xF4\x8F\xBF\xBD" "B\xF4\x8F\xBF\xBD" "C\xF4\x8F\xBF\xBD"
-        "D\xF4\x8F\xBF\xBD" "E\xF4\x8F\xBF\xBD" "F\xF4\x8F\xBF\xBDG\xF4\x8F\xBF\xBDH\xF4\x8F\xBF\xBDI"
-        "\xF4\x8F\xBF\xBDJ\xF4\x8F\xBF\xBDK\xF4\x8F\xBF\xBDL\xF4\x8F\xBF\xBDM\xF4\x8F\xBF\xBDN"
-        "\xF4\x8F\xBF\xBDO\xF4\x8F\xBF\xBDP\xF4\x8F\xBF\xBDQ\xF4\x8F\xBF\xBDR\xF4\x8F\xBF\xBDS"
-        "\xF4\x8F\xBF\xBDT\xF4\x8F\xBF\xBDU\xF4\x8F\xBF\xBDV\xF4\x8F\xBF\xBDW\xF4\x8F\xBF\xBDX"
-        "\xF4\x8F\xBF\xBDY\xF4\x8F\xBF\xBDZ\xF4\x8F\xBF\xBD[\xF4\x8F\xBF\xBD\\\xF4\x8F\xBF\xBD]"
-        "\xF4\x8F\xBF\xBD^\xF4\x8F\xBF\xBD_";
-    for (std::size_t c = 0; c < 0x20; ++c) {
+    for (std::size_t c = 0; c < kCaretEscapes.size(); ++c) {
         if (IsEscapedControl(static_cast<unsigned char>(c))) {
-            replacements[c] = kCaretEscapes.substr(c * 5, 5);
+            replacements[c] = std::string_view(kCaretEscapes[c].data(), kCaretEscapes[c].size());
         }
     }
     replacements['&'] = "&amp;";
@@ -129,12 +175,10 @@ char* Put(char* cursor, std::string_view text) {
     return cursor + text.size();
 }
 
-// Goes through a text as the content of a double-quoted attribute, in one pass: plain bytes and
-// well-formed UTF-8 go to `sink.Copy` in runs, everything else to `sink.Replace` with what
-// stands for it. The text goes in slices; `sink.Slice` learns the most a slice can produce
-// (every byte a quote: six bytes).
-template <class Sink>
-void Escape(std::string_view text, Sink& sink) {
+// Appends a text as the content of a double-quoted attribute, in one pass: plain bytes and
+// well-formed UTF-8 are copied in runs, everything else is replaced where it stands. The text
+// goes in slices, each with room for its worst case (every byte a quote: six bytes).
+void AppendText(Output& out, std::string_view text) {
     constexpr std::size_t kSlice = 4096;
     constexpr std::size_t kWorstGrowth = 6;
     const char* p = text.data();
@@ -142,19 +186,15 @@ void Escape(std::string_view text, Sink& sink) {
     while (p < end) {
         const char* const sliceEnd = p + std::min<std::size_t>(kSlice, static_cast<std::size_t>(end - p));
         // A UTF-8 sequence may reach three bytes past the slice.
-        sink.Slice((static_cast<std::size_t>(sliceEnd - p) + 3) * kWorstGrowth);
+        char* cursor = out.Room((static_cast<std::size_t>(sliceEnd - p) + 3) * kWorstGrowth);
         while (p < sliceEnd) {
             const char* const run = p;
             std::string_view replacement;
             std::size_t length = 0;
             while (p < sliceEnd) {
-                if (std::endian::native == std::endian::little && sliceEnd - p >= 8) {
-                    const std::uint64_t care = CareBits(LoadWord(p));
-                    if (care == 0) {
-                        p += 8;
-                        continue;
-                    }
-                    p += std::countr_zero(care) / 8;
+                p = SkipPlain<true>(p, sliceEnd);
+                if (p == sliceEnd) {
+                    break;
                 }
                 const ByteClass byteClass = kByteClasses[static_cast<unsigned char>(*p)];
                 if (byteClass == kCopied) {
@@ -166,7 +206,7 @@ void Escape(std::string_view text, Sink& sink) {
                     length = 1;
                     break;
                 }
-                // Two-byte characters (umlauts) are common and can be nothing to replace.
+                // Two-byte characters (umlauts) are common and never replaced.
                 if (static_cast<unsigned char>(*p) >= 0xC2 && static_cast<unsigned char>(*p) <= 0xDF && end - p >= 2 &&
                     (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
                     p += 2;
@@ -188,49 +228,32 @@ void Escape(std::string_view text, Sink& sink) {
                 }
                 p += length;
             }
-            sink.Copy(run, static_cast<std::size_t>(p - run));
+            cursor = Put(cursor, std::string_view(run, static_cast<std::size_t>(p - run)));
             if (!replacement.empty()) {
-                sink.Replace(replacement);
+                cursor = Put(cursor, replacement);
                 p += length;
             }
         }
-        sink.EndSlice();
+        out.Advance(cursor);
     }
 }
 
-// Counts what Escape produces, to size the file ahead.
-struct SizeSink {
-    std::size_t size = 0;
-    void Slice(std::size_t) {}
-    void Copy(const char*, std::size_t count) { size += count; }
-    void Replace(std::string_view replacement) { size += replacement.size(); }
-    void EndSlice() {}
-};
-
-// Writes what Escape produces through the output's cursor.
-struct WriteSink {
-    Output& out;
-    char* cursor = nullptr;
-    void Slice(std::size_t most) { cursor = out.Room(most); }
-    void Copy(const char* from, std::size_t count) {
-        std::memcpy(cursor, from, count);
-        cursor += count;
-    }
-    void Replace(std::string_view replacement) { cursor = Put(cursor, replacement); }
-    void EndSlice() { out.Advance(cursor); }
-};
-
-void AppendText(Output& out, std::string_view text) {
-    WriteSink sink{out};
-    Escape(text, sink);
-}
-
+// What a text takes in the file, counting the references of markup and controls. Exact for
+// valid UTF-8 without the control escape; for anything else the file grows while it is written.
 std::size_t EscapedSize(const std::optional<std::string>& text) {
-    SizeSink sink;
-    if (text) {
-        Escape(*text, sink);
+    if (!text) {
+        return 0;
     }
-    return sink.size;
+    std::size_t size = text->size();
+    const char* p = text->data();
+    const char* const end = p + text->size();
+    while ((p = SkipPlain<false>(p, end)) < end) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        if (byte < 0x80 && !kReplacements[byte].empty()) {
+            size += kReplacements[byte].size() - 1;
+        }
+    }
+    return size;
 }
 
 void AppendNumber(Output& out, long long value) {

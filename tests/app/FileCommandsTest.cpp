@@ -315,5 +315,26 @@ TEST_F(FileCommandsTest, CancelledSaveAsWhileClosingKeepsTheWindowOpenWithTheCha
     EXPECT_EQ(form.Modified(), 1);
 }
 
+TEST_F(FileCommandsTest, FileNamedAtStartOpensAsOeffnenOpensItAndTheDialogShowsItNextTime) {
+    const std::string path = WriteRegisterFile("start.xml", kOnDisk);
+    form.OpenFileAtStart(path);
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.FileName(), path);
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("Kasse"), QStringLiteral("Wahl")}));
+    EXPECT_EQ(Shown("ebxTitel"), QStringLiteral("Kasse"));
+    EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
+    EXPECT_EQ(form.OpenDialog().FileName(), path);
+    EXPECT_EQ(form.OpenDialog().InitialFolder(), FFolder.path().toStdString());
+}
+
+TEST_F(FileCommandsTest, MissingFileNamedAtStartShowsTheLoadErrorAndLeavesNoCurrentFile) {
+    const std::string missing = PathOf("fehlt.xml");
+    dialogs.Expect(ErrorBox("Cannot open file " + missing + "."), Answer::Ok);
+    form.OpenFileAtStart(missing);
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.FileName(), "");
+    EXPECT_FALSE(Menu("mnuSpeichern")->isEnabled());
+}
+
 }  // namespace
 }  // namespace app_tests
