@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvaro"));
+    // Lets Wayland desktops tie the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kolvaro"));
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments()) {
         arguments.push_back(argument.toStdString());

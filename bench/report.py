@@ -180,7 +180,7 @@ def render(rows, size, markdown):
         show = fmt_mb if is_bytes else fmt_ms
         ours = show(row["ours"]) if row["ours"] is not None else "—"
         peer = "—" if row.get("peer") is None else f"{show(row['peer'])} ({row['peer_label']})"
-        ratio = "—" if row.get("ratio") is None else f"{row['ratio']:.2f}×"
+        ratio = "—" if row.get("ratio") is None else f"{row['ratio']:.3g}×"
         met = row["met"] + (f" ({row['note']})" if row.get("note") else "")
         table.append([row["work"], ours, peer, ratio, row["goal"], met])
     if markdown:

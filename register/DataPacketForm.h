@@ -23,7 +23,9 @@ inline constexpr std::size_t kFieldCount = std::size(kFieldNames);
 inline constexpr std::string_view kControlEscape = "\xF4\x8F\xBF\xBD";
 inline constexpr char kFirstCaretLetter = '@';
 
-inline constexpr bool IsEscapedControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+inline constexpr bool IsEscapedControl(unsigned char c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
 
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
@@ -78,7 +80,9 @@ inline std::uint64_t LoadWord(const char* p) {
 }
 
 // Non-zero when a byte of `word` is zero.
-inline constexpr std::uint64_t ZeroByteBits(std::uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; }
+inline constexpr std::uint64_t ZeroByteBits(std::uint64_t word) {
+    return (word - kEveryByte) & ~word & kHighBits;
+}
 
 inline const char* SkipAscii(const char* p, const char* end) {
     while (end - p >= 8 && (LoadWord(p) & kHighBits) == 0) {

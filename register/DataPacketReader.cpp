@@ -190,22 +190,26 @@ bool IsIrregular(const char* p, const char* end, std::size_t length) {
     return length == 0 || IsNoncharacter(p, length) || (length == 4 && IsControlEscapeAt(p, end));
 }
 
-// A text attribute's value as the record keeps it: valid UTF-8 (character references can make
-// surrogates or worse) with escaped controls restored.
-std::string TextValue(const char* value) {
-    const std::string_view raw(value);
-    const char* const end = raw.data() + raw.size();
-    const char* p = raw.data();
-    for (;;) {
-        p = SkipAscii(p, end);
-        if (p == end) {
-            return std::string(raw);
-        }
+// The end of the run from `p` on that a text copies as it stands: ASCII and regular UTF-8.
+const char* RegularRunEnd(const char* p, const char* end) {
+    while ((p = SkipAscii(p, end)) < end) {
         const std::size_t length = Utf8SequenceLength(p, end);
         if (IsIrregular(p, end, length)) {
             break;
         }
         p += length;
+    }
+    return p;
+}
+
+// A text attribute's value as the record keeps it: valid UTF-8 (character references can make
+// surrogates or worse) with escaped controls restored.
+std::string TextValue(const char* value) {
+    const std::string_view raw(value);
+    const char* const end = raw.data() + raw.size();
+    const char* p = RegularRunEnd(raw.data(), end);
+    if (p == end) {
+        return std::string(raw);
     }
 
     std::string text;
@@ -216,8 +220,9 @@ std::string TextValue(const char* value) {
         if (length == 0 || IsNoncharacter(p, length)) {
             text += kReplacementCharacter;
             p += length == 0 ? 1 : length;
-        } else if (length == 4 && IsControlEscapeAt(p, end)) {
-            const char* next = p + 4;
+        } else {
+            // The control escape, then the escape doubled, a caret letter or anything else.
+            const char* const next = p + 4;
             if (IsControlEscapeAt(next, end)) {
                 text += kControlEscape;
                 p = next + 4;
@@ -229,10 +234,10 @@ std::string TextValue(const char* value) {
                 text += kControlEscape;
                 p = next;
             }
-        } else {
-            text.append(p, length);
-            p += length;
         }
+        const char* const run = p;
+        p = RegularRunEnd(p, end);
+        text.append(run, static_cast<std::size_t>(p - run));
     }
     return text;
 }
@@ -294,9 +299,9 @@ std::string_view KindName(std::string_view type, std::string_view subtype) {
         return subtype == "Text" || subtype == "WideText" ? "Memo" : "Blob";
     }
     static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
-        {"i2", "SmallInt"},      {"i8", "LargeInt"}, {"string", "String"},   {"string.uni", "String"},
-        {"date", "Date"},        {"time", "Time"},   {"dateTime", "DateTime"}, {"boolean", "Boolean"},
-        {"r8", "Float"},
+        {"i2", "SmallInt"},       {"i8", "LargeInt"},     {"string", "String"},
+        {"string.uni", "String"}, {"date", "Date"},       {"time", "Time"},
+        {"dateTime", "DateTime"}, {"boolean", "Boolean"}, {"r8", "Float"},
     };
     for (const auto& [word, kind] : kKinds) {
         if (type == word) {
@@ -423,7 +428,7 @@ std::string_view ParseFault(pugi::xml_parse_status status) {
         case pugi::status_no_document_element:
             return "no element";
         default:
-            return "unreadable XML";
+            return "something unreadable";
     }
 }
 
@@ -467,7 +472,7 @@ void Reader::Parse() {
         if (result.status == pugi::status_end_element_mismatch && offset + 1 >= FBuffer.size()) {
             Fail("the file breaks off at line " + std::to_string(LineAt(FBuffer.size())));
         }
-        Fail("line " + std::to_string(LineAt(offset)) + ": the XML is broken: " + std::string(ParseFault(result.status)));
+        Fail("line " + std::to_string(LineAt(offset)) + ": the XML holds " + std::string(ParseFault(result.status)));
     }
 }
 
@@ -578,7 +583,7 @@ void Reader::ApplyChangeLog(pugi::xml_node params, std::vector<Row>& rows) const
         const long long outside = newer < 1 || newer > rowCount ? newer : old < 0 || old > rowCount ? old : 0;
         if (outside != 0 || newer == 0) {
             FailAt(where, "CHANGE_LOG names row " + std::to_string(outside) + ", but the file has " +
-                              std::to_string(rowCount) + " rows");
+                              std::to_string(rowCount) + (rowCount == 1 ? " row" : " rows"));
         }
         if ((numbers[i + 2] & kChangedVersion) == 0 || old == 0) {
             continue;

@@ -78,10 +78,10 @@ const char* SkipPlain(const char* p, const char* end) {
         // Signed, bytes from 0x80 on are negative and so below a blank as well.
         const __m128i controls = kHighBytes ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
                                             : _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-        const __m128i care = _mm_or_si128(
-            _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, ampersand)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
-                         _mm_cmpeq_epi8(bytes, quote)));
+        const __m128i care =
+            _mm_or_si128(_mm_or_si128(controls, _mm_cmpeq_epi8(bytes, ampersand)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
+                                      _mm_cmpeq_epi8(bytes, quote)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(care));
         if (mask != 0) {
             return p + std::countr_zero(mask);
@@ -306,8 +306,8 @@ std::string WriteDataPacket(const RegisterImage& image) {
     }
     constexpr std::size_t kRowOverhead = 120;
     constexpr std::size_t kSliceRoom = 32 * 1024;
-    Output out(kHead.size() + kRowDataStart.size() + kTail.size() + textBytes +
-               image.records.size() * kRowOverhead + kSliceRoom);
+    Output out(kHead.size() + kRowDataStart.size() + kTail.size() + textBytes + image.records.size() * kRowOverhead +
+               kSliceRoom);
 
     out.Append(kHead);
     AppendNumber(out, image.autoIncValue);

@@ -42,8 +42,7 @@ fail() {
 depends=$(dpkg-deb -f "$deb" Depends)
 names=" $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends" | tr -s ' ') "
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 'libicu[0-9]*' 'libpugixml*' libstdc++6; do
-    # shellcheck disable=SC2053 # $needed is a pattern
-    [[ $names == *" "$needed" "* ]] || fail "Depends lacks $needed: $depends"
+    [[ $names == *\ $needed\ * ]] || fail "Depends lacks $needed: $depends"  # $needed is a pattern
 done
 
 for f in usr/share/applications/org.example.Kolvaro.desktop usr/share/metainfo/org.example.Kolvaro.metainfo.xml \

@@ -30,8 +30,7 @@ std::string Packet(const std::string& rows, const std::string& params = R"(AUTOI
            R"(<FIELD attrname="Beschreibung" fieldtype="bin.hex" SUBTYPE="Text"/>)"
            R"(</FIELDS><PARAMS )" +
            params + R"(/></METADATA><ROWDATA>
-)" + rows +
-           "</ROWDATA></DATAPACKET>\n";
+)" + rows + "</ROWDATA></DATAPACKET>\n";
 }
 
 std::string GoodPacket() {
@@ -72,7 +71,9 @@ const std::string kBillionLaughs = R"(<?xml version="1.0"?>
 ]>)";
 
 // The rest of a register file after a DOCTYPE: the prolog's own line is dropped.
-std::string AfterProlog(const std::string& rows) { return Packet(rows).substr(Packet(rows).find('\n')); }
+std::string AfterProlog(const std::string& rows) {
+    return Packet(rows).substr(Packet(rows).find('\n'));
+}
 
 // A CHANGE_LOG triple: `newer` is a changed version of `older`.
 void AppendLink(std::string& changeLog, int newer, int older) {
@@ -116,7 +117,9 @@ struct HostileFile {
     std::function<void(const RegisterImage&)> check = nullptr;
 };
 
-void PrintTo(const HostileFile& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const HostileFile& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DataPacketHostileFiles : public testing::TestWithParam<HostileFile> {};
 
@@ -153,73 +156,146 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"OnlyBlanks", [] { return std::string(" \r\n\t\n"); }, -1, {"the file is empty"}},
         HostileFile{"PlainText", [] { return std::string("Beschlüsse 2005\n"); }, -1, {"it is not XML"}},
         HostileFile{"BinaryBytes", [] { return std::string("\x00\x01\xFF\xFE\x00", 5); }, -1, {"not XML"}},
-        HostileFile{"XmlOfAnotherKind", [] { return std::string("<?xml version=\"1.0\"?>\n<html><body/></html>"); },
-                    -1, {"line 2: the root element is 'html', not DATAPACKET"}},
-        HostileFile{"NoMetadata", [] { return std::string("<DATAPACKET Version=\"2.0\"><ROWDATA/></DATAPACKET>"); },
-                    -1, {"line 1: DATAPACKET has no METADATA"}},
+        HostileFile{"XmlOfAnotherKind",
+                    [] { return std::string("<?xml version=\"1.0\"?>\n<html><body/></html>"); },
+                    -1,
+                    {"line 2: the root element is 'html', not DATAPACKET"}},
+        HostileFile{"NoMetadata",
+                    [] { return std::string("<DATAPACKET Version=\"2.0\"><ROWDATA/></DATAPACKET>"); },
+                    -1,
+                    {"line 1: DATAPACKET has no METADATA"}},
         HostileFile{"NoRowData",
                     [] {
                         const std::string file = GoodPacket();
                         return file.substr(0, file.find("<ROWDATA>")) + "</DATAPACKET>";
                     },
-                    -1, {"line 2: DATAPACKET has no ROWDATA"}},
-        HostileFile{"SecondRootElement", [] { return GoodPacket() + "<DATAPACKET/>\n"; }, -1,
+                    -1,
+                    {"line 2: DATAPACKET has no ROWDATA"}},
+        HostileFile{"SecondRootElement",
+                    [] { return GoodPacket() + "<DATAPACKET/>\n"; },
+                    -1,
                     {"line 6: a second root element 'DATAPACKET'"}},
         // Broken off.
-        HostileFile{"CutInTheDeclaration", [] { return CutAt("encoding"); }, -1, {"line 1", "broken"}},
-        HostileFile{"CutInTheFieldDefinitions", [] { return CutAt("attrname=\"Titel\""); }, -1, {"line 2"}},
-        HostileFile{"CutInsideAValue", [] { return CutAt("Haushalt", 4); }, -1, {"line 3"}},
+        HostileFile{"CutInTheDeclaration",
+                    [] { return CutAt("encoding"); },
+                    -1,
+                    {"line 1: the XML holds a broken declaration"}},
+        HostileFile{"CutInTheFieldDefinitions",
+                    [] { return CutAt("attrname=\"Titel\""); },
+                    -1,
+                    {"line 2: the XML holds a broken start tag"}},
+        HostileFile{
+            "CutInsideAValue", [] { return CutAt("Haushalt", 4); }, -1, {"line 3: the XML holds a broken attribute"}},
         HostileFile{"CutInsideAnUmlaut", [] { return CutAt("für", 2); }, -1, {"line 3"}},
         HostileFile{"CutBeforeTheEndOfRowData", [] { return CutAt("</ROWDATA>"); }, -1, {"breaks off at line 5"}},
         HostileFile{"CutBeforeTheLastTag", [] { return CutAt("</DATAPACKET>"); }, -1, {"breaks off at line 5"}},
         HostileFile{"CutInTheLastTag", [] { return CutAt("</DATAPACKET>", 5); }, -1, {"line 5"}},
         // Values that are none.
-        HostileFile{"ImpossibleDate", [] { return Packet(R"(<ROW ID="1" Datum="20051332"/>)"); }, -1,
+        HostileFile{"NulByteInsideAValue",
+                    [] { return Packet("<ROW ID=\"1\" Titel=\"ab" + std::string(1, '\0') + "cd\"/>\n"); },
+                    -1,
+                    {"line 3: the XML holds a broken attribute"}},
+        HostileFile{"ImpossibleDate",
+                    [] { return Packet(R"(<ROW ID="1" Datum="20051332"/>)"); },
+                    -1,
                     {"line 3: Datum '20051332' is not a date"}},
-        HostileFile{"DateOfSevenDigits", [] { return Packet("\n\n<ROW ID=\"1\" Datum=\"2005013\"/>"); }, -1,
+        HostileFile{"DateOfSevenDigits",
+                    [] { return Packet("\n\n<ROW ID=\"1\" Datum=\"2005013\"/>"); },
+                    -1,
                     {"line 5: Datum '2005013' is not a date"}},
-        HostileFile{"DateWithDashes", [] { return Packet(R"(<ROW ID="1" Datum="2005-01-31"/>)"); }, -1,
+        HostileFile{"DateWithDashes",
+                    [] { return Packet(R"(<ROW ID="1" Datum="2005-01-31"/>)"); },
+                    -1,
                     {"Datum '2005-01-31' is not a date"}},
-        HostileFile{"EmptyDateIsNoDate", [] { return Packet(R"(<ROW ID="1" Datum=""/>)"); }, 1, {},
+        HostileFile{"EmptyDateIsNoDate",
+                    [] { return Packet(R"(<ROW ID="1" Datum=""/>)"); },
+                    1,
+                    {},
                     [](const RegisterImage& image) { EXPECT_FALSE(image.records[0].Datum); }},
-        HostileFile{"IdNotANumber", [] { return Packet(R"(<ROW ID="abc"/>)"); }, -1, {"line 3: ID 'abc' is not a number"}},
+        HostileFile{
+            "IdNotANumber", [] { return Packet(R"(<ROW ID="abc"/>)"); }, -1, {"line 3: ID 'abc' is not a number"}},
         HostileFile{"IdWithBlank", [] { return Packet(R"(<ROW ID="1 "/>)"); }, -1, {"ID '1 ' is not a number"}},
         HostileFile{"IdNegative", [] { return Packet(R"(<ROW ID="-3"/>)"); }, -1, {"ID '-3' is negative"}},
-        HostileFile{"IdBeyond32Bits", [] { return Packet(R"(<ROW ID="4294967296"/>)"); }, -1,
+        HostileFile{"IdBeyond32Bits",
+                    [] { return Packet(R"(<ROW ID="4294967296"/>)"); },
+                    -1,
                     {"ID '4294967296' is out of range"}},
-        HostileFile{"IdTwice", [] { return Packet("<ROW ID=\"7\"/>\n<ROW ID=\"8\"/>\n<ROW ID=\"7\"/>\n"); }, -1,
+        HostileFile{"IdTwice",
+                    [] { return Packet("<ROW ID=\"7\"/>\n<ROW ID=\"8\"/>\n<ROW ID=\"7\"/>\n"); },
+                    -1,
                     {"line 5: ID 7 stands a second time (first in line 3)"}},
         HostileFile{"IdOfADeletedRowAgainInARecord",
-                    [] { return Packet("<ROW RowState=\"2\" ID=\"7\"/>\n<ROW ID=\"7\"/>\n"); }, 1, {}},
+                    [] { return Packet("<ROW RowState=\"2\" ID=\"7\"/>\n<ROW ID=\"7\"/>\n"); },
+                    1,
+                    {}},
         HostileFile{"RowWithoutId", [] { return Packet(R"(<ROW Titel="Ohne"/>)"); }, -1, {"line 3: a row without ID"}},
-        HostileFile{"AttributeTwiceInARow", [] { return Packet(R"(<ROW ID="1" Titel="a" Titel="b"/>)"); }, -1,
+        HostileFile{"AttributeTwiceInARow",
+                    [] { return Packet(R"(<ROW ID="1" Titel="a" Titel="b"/>)"); },
+                    -1,
                     {"line 3: the row has Titel twice"}},
-        HostileFile{"RowStateNotANumber", [] { return Packet(R"(<ROW ID="1" RowState="neu"/>)"); }, -1,
+        HostileFile{"RowStateNotANumber",
+                    [] { return Packet(R"(<ROW ID="1" RowState="neu"/>)"); },
+                    -1,
                     {"RowState 'neu' is not a row state"}},
-        HostileFile{"CounterNotANumber", [] { return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="x")"); }, -1,
+        HostileFile{"CounterNotANumber",
+                    [] { return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="x")"); },
+                    -1,
                     {"line 2: AUTOINCVALUE 'x' is not a number"}},
         HostileFile{"LongValueShownShortInTheError",
-                    [] { return Packet(R"(<ROW ID=")" + std::string(100000, '9') + "x\"/>"); }, -1,
+                    [] { return Packet(R"(<ROW ID=")" + std::string(100000, '9') + "x\"/>"); },
+                    -1,
                     {"ID '" + std::string(40, '9') + "...' is not a number"}},
         // Entities and DTDs.
-        HostileFile{"BillionLaughs", [] { return kBillionLaughs + AfterProlog(R"(<ROW ID="1" Titel="&lol9;"/>)"); },
-                    -1, {"line 2: a document type declaration (DOCTYPE)"}},
+        HostileFile{"BillionLaughs",
+                    [] { return kBillionLaughs + AfterProlog(R"(<ROW ID="1" Titel="&lol9;"/>)"); },
+                    -1,
+                    {"line 2: a document type declaration (DOCTYPE)"}},
         HostileFile{"ExternalEntityToEtcPasswd",
                     [] {
                         return "<?xml version=\"1.0\"?>\n<!-- Gruss -->\n"
                                "<!DOCTYPE DATAPACKET [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>" +
                                AfterProlog(R"(<ROW ID="1" Titel="&xxe;"/>)");
                     },
-                    -1, {"line 3: a document type declaration (DOCTYPE)"}},
-        HostileFile{"UndeclaredEntityStaysText", [] { return Packet(R"(<ROW ID="1" Titel="&xxe;&lt;"/>)"); }, 1, {},
+                    -1,
+                    {"line 3: a document type declaration (DOCTYPE)"}},
+        HostileFile{"DoctypeAfterTheRootElement",
+                    [] { return GoodPacket() + "<!DOCTYPE DATAPACKET>\n"; },
+                    -1,
+                    {"line 6: a document type declaration (DOCTYPE)"}},
+        HostileFile{"UndeclaredEntityStaysText",
+                    [] { return Packet(R"(<ROW ID="1" Titel="&xxe;&lt;"/>)"); },
+                    1,
+                    {},
                     TitleIs("&xxe;<")},
         HostileFile{"CharacterReferencesOutsideUnicodeBecomeReplacement",
-                    [] { return Packet(R"(<ROW ID="1" Titel="a&#xD800;b&#x110000;c&#x1;"/>)"); }, 1, {},
-                    TitleIs("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c\x01")},
+                    [] { return Packet(R"(<ROW ID="1" Titel="a&#xD800;b&#x110000;c&#x1;d&#xFFFE;"/>)"); },
+                    1,
+                    {},
+                    TitleIs("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                            "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                            "c\x01"
+                            "d\xEF\xBF\xBD")},
+        // U+10FFFD stands for a control only before a caret letter of one that is escaped.
+        HostileFile{"ControlEscapeBeforeAnythingElseStays",
+                    [] {
+                        return Packet(
+                            "<ROW ID=\"1\" Titel=\"\xF4\x8F\xBF\xBD"
+                            "a\xF4\x8F\xBF\xBD"
+                            "I\"/>");
+                    },
+                    1,
+                    {},
+                    TitleIs("\xF4\x8F\xBF\xBD"
+                            "a\xF4\x8F\xBF\xBD"
+                            "I")},
         // Size and depth.
         HostileFile{"TenThousandLevelsOfNestingInRowData",
-                    [] { return Packet(Repeat("<x>", 10000) + Repeat("</x>", 10000) + R"(<ROW ID="1"/>)"); }, 1, {}},
-        HostileFile{"TenThousandOpenLevels", [] { return CutAt("<ROW ID=\"2\"") + Repeat("<x a=\"1\">", 10000); }, -1,
+                    [] { return Packet(Repeat("<x>", 10000) + Repeat("</x>", 10000) + R"(<ROW ID="1"/>)"); },
+                    1,
+                    {}},
+        HostileFile{"TenThousandOpenLevels",
+                    [] { return CutAt("<ROW ID=\"2\"") + Repeat("<x a=\"1\">", 10000); },
+                    -1,
                     {"breaks off"}},
         HostileFile{"AttributeOf200Megabytes",
                     [] {
@@ -227,39 +303,58 @@ INSTANTIATE_TEST_SUITE_P(
                         text.replace(text.size() / 2, 3, "für");
                         return Packet(R"(<ROW ID="1" Beschreibung=")" + text + R"("/>)");
                     },
-                    1, {},
+                    1,
+                    {},
                     [](const RegisterImage& image) {
                         const std::string& text = *image.records[0].Beschreibung;
                         EXPECT_EQ(text.size(), 200u * 1024 * 1024 + 1);
                         EXPECT_EQ(text.find("für"), 100u * 1024 * 1024);
                     }},
         // Change logs.
-        HostileFile{"ChangeLogOutsideTheRows", [] { return Packet(R"(<ROW ID="1"/><ROW/>)", R"(CHANGE_LOG="2 9 8")"); },
-                    -1, {"line 2: CHANGE_LOG names row 9, but the file has 2 rows"}},
-        HostileFile{"ChangeLogNamesRowZero", [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="0 1 8")"); }, -1,
-                    {"CHANGE_LOG names row 0"}},
-        HostileFile{"ChangeLogNegativeRow", [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="1 -1 8")"); }, -1,
+        HostileFile{"ChangeLogOutsideTheRows",
+                    [] { return Packet(R"(<ROW ID="1"/><ROW/>)", R"(CHANGE_LOG="2 9 8")"); },
+                    -1,
+                    {"line 2: CHANGE_LOG names row 9, but the file has 2 rows"}},
+        HostileFile{"ChangeLogNamesRowZero",
+                    [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="0 1 8")"); },
+                    -1,
+                    {"CHANGE_LOG names row 0, but the file has 1 row"}},
+        HostileFile{"ChangeLogNegativeRow",
+                    [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="1 -1 8")"); },
+                    -1,
                     {"CHANGE_LOG names row -1"}},
         HostileFile{"ChangeLogInACircle",
                     [] { return Packet(R"(<ROW RowState="8"/><ROW RowState="8"/>)", R"(CHANGE_LOG="1 2 8 2 1 8")"); },
-                    -1, {"CHANGE_LOG links row", "in a circle"}},
-        HostileFile{"ChangeLogRowReplacesItself", [] { return Packet(R"(<ROW RowState="8"/>)", R"(CHANGE_LOG="1 1 8")"); },
-                    -1, {"CHANGE_LOG links row 1 back to itself in a circle"}},
-        HostileFile{"ChangeLogCircleThroughAHundredThousandRows", [] { return LongCircle(100000); }, -1,
-                    {"in a circle"}},
-        HostileFile{"ChangeLogChainOfAHundredThousandRows", [] { return LongChain(100000); }, 1, {},
+                    -1,
+                    {"CHANGE_LOG links row", "in a circle"}},
+        HostileFile{"ChangeLogRowReplacesItself",
+                    [] { return Packet(R"(<ROW RowState="8"/>)", R"(CHANGE_LOG="1 1 8")"); },
+                    -1,
+                    {"CHANGE_LOG links row 1 back to itself in a circle"}},
+        HostileFile{
+            "ChangeLogCircleThroughAHundredThousandRows", [] { return LongCircle(100000); }, -1, {"in a circle"}},
+        HostileFile{"ChangeLogChainOfAHundredThousandRows",
+                    [] { return LongChain(100000); },
+                    1,
+                    {},
                     [](const RegisterImage& image) {
                         EXPECT_EQ(image.records[0].ID, 1);
                         EXPECT_EQ(image.records[0].Titel, "Anfang");
                         EXPECT_EQ(image.records[0].Stichworte, "Ende");
                     }},
-        HostileFile{"ChangeLogNotTriples", [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="1 0")"); }, -1,
+        HostileFile{"ChangeLogNotTriples",
+                    [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="1 0")"); },
+                    -1,
                     {"CHANGE_LOG holds 2 numbers, not a list of triples"}},
-        HostileFile{"ChangeLogWithAWord", [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="1 0 vier")"); }, -1,
+        HostileFile{"ChangeLogWithAWord",
+                    [] { return Packet(R"(<ROW ID="1"/>)", R"(CHANGE_LOG="1 0 vier")"); },
+                    -1,
                     {"CHANGE_LOG holds 'vier', which is not a number"}},
-        HostileFile{"ChangeLogGivesTwoOlderVersions",
-                    [] { return Packet(R"(<ROW ID="1"/><ROW ID="2"/><ROW RowState="8"/>)", R"(CHANGE_LOG="3 1 8 3 2 8")"); },
-                    -1, {"CHANGE_LOG gives row 3 two older versions"}}),
+        HostileFile{
+            "ChangeLogGivesTwoOlderVersions",
+            [] { return Packet(R"(<ROW ID="1"/><ROW ID="2"/><ROW RowState="8"/>)", R"(CHANGE_LOG="3 1 8 3 2 8")"); },
+            -1,
+            {"CHANGE_LOG gives row 3 two older versions"}}),
     [](const testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
 
 }  // namespace

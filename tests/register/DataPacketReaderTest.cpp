@@ -2,8 +2,8 @@
 
 #include <fstream>
 #include <functional>
-#include <ostream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +15,9 @@ namespace {
 using reg::Record;
 using reg::RegisterImage;
 
-platform::Date Day(int year, int month, int day) { return *platform::Date::FromYmd(year, month, day); }
+platform::Date Day(int year, int month, int day) {
+    return *platform::Date::FromYmd(year, month, day);
+}
 
 Record Full(std::int32_t id, std::string titel) {
     Record record;
@@ -47,7 +49,9 @@ struct RoundTripCase {
     std::function<RegisterImage()> image;
 };
 
-void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RoundTripCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DataPacketRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
@@ -82,7 +86,10 @@ std::string EveryControlCharacter() {
 INSTANTIATE_TEST_SUITE_P(
     , DataPacketRoundTrip,
     testing::Values(
-        RoundTripCase{"EveryFieldKind", [] { return RegisterImage{{Full(1, "Haushalt")}, 2}; }},
+        RoundTripCase{"EveryFieldKind",
+                      [] {
+                          return RegisterImage{{Full(1, "Haushalt")}, 2};
+                      }},
         RoundTripCase{"NoValueFieldsStayWithoutValue",
                       [] {
                           Record bare;
@@ -93,11 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"UmlautsAndSharpS", [] { return WithTexts({"Änderung über Öl, Maß und Grüße"}); }},
         RoundTripCase{"EmojiAndOtherFourByteCharacters", [] { return WithTexts({"😀 𝄞 𠀋 🇩🇪"}); }},
         RoundTripCase{"RightToLeftText", [] { return WithTexts({"שלום עולם, مرحبا"}); }},
-        RoundTripCase{"LineBreaksOfEveryKind", [] { return WithTexts({"a\r\nb", "a\nb\rc", "\r\n\r\n", "x\r\n"}); }},
-        RoundTripCase{"TabsAndBlanksAtBothEnds", [] { return WithTexts({"\t vorn", "hinten  \t", "   ", "a  \t  b"}); }},
+        RoundTripCase{"LineBreaksOfEveryKind",
+                      [] {
+                          return WithTexts({"a\r\nb", "a\nb\rc", "\r\n\r\n", "x\r\n"});
+                      }},
+        RoundTripCase{"TabsAndBlanksAtBothEnds",
+                      [] {
+                          return WithTexts({"\t vorn", "hinten  \t", "   ", "a  \t  b"});
+                      }},
         RoundTripCase{"QuotesAndMarkup",
-                      [] { return WithTexts({"\"'<&>", "&amp; &#10; &lt;", "]]> <!-- -->", "<ROW ID=\"9\"/>"}); }},
-        RoundTripCase{"ControlCharacters", [] { return WithTexts({EveryControlCharacter(), "\x7F\xC2\x80\xC2\x9F"}); }},
+                      [] {
+                          return WithTexts({"\"'<&>", "&amp; &#10; &lt;", "]]> <!-- -->", "<ROW ID=\"9\"/>"});
+                      }},
+        RoundTripCase{"ControlCharacters",
+                      [] {
+                          return WithTexts({EveryControlCharacter(), "\x7F\xC2\x80\xC2\x9F"});
+                      }},
         RoundTripCase{"EscapeCharacterAsText",
                       [] {
                           const std::string escape = "\xF4\x8F\xBF\xBD";
@@ -121,8 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                           return image;
                       }},
         RoundTripCase{"RegisterOrderAndCounterKept",
-                      [] { return RegisterImage{{Full(5, "a"), Full(2, "b"), Full(9, "c")}, 40}; }},
-        RoundTripCase{"EmptyRegister", [] { return RegisterImage{{}, 1}; }}),
+                      [] {
+                          return RegisterImage{{Full(5, "a"), Full(2, "b"), Full(9, "c")}, 40};
+                      }},
+        RoundTripCase{"EmptyRegister",
+                      [] {
+                          return RegisterImage{{}, 1};
+                      }}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 TEST(DataPacketReader, ReadsBackOneHundredThousandRecords) {
@@ -233,7 +256,9 @@ struct EncodingCase {
     std::string titel;
 };
 
-void PrintTo(const EncodingCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const EncodingCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DataPacketEncodings : public testing::TestWithParam<EncodingCase> {};
 
@@ -259,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"InvalidUtf8AfterUtf8DeclarationReadAsWindows1252",
                      [] {
                          return WithDeclaration(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-                                                "M\xFC" "ller \x80");
+                                                "M\xFC"
+                                                "ller \x80");
                      },
                      "Müller €"},
         EncodingCase{"Latin1DeclarationWinsOverBytesThatLookLikeUtf8",
@@ -268,14 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Windows1252DeclarationInSingleQuotesAndLowerCase",
                      [] { return WithDeclaration("<?xml version='1.0' encoding='windows-1252'?>", "\x80 \xE4"); },
                      "€ ä"},
-        EncodingCase{"Utf16LittleEndianWithByteOrderMark",
-                     [] { return Utf16File(false, true); }, kWorldTitle},
-        EncodingCase{"Utf16BigEndianWithByteOrderMark", [] { return Utf16File(true, true); },
-                     kWorldTitle},
-        EncodingCase{"Utf16LittleEndianWithoutByteOrderMark",
-                     [] { return Utf16File(false, false); }, kWorldTitle},
-        EncodingCase{"Utf16BigEndianWithoutByteOrderMark",
-                     [] { return Utf16File(true, false); }, kWorldTitle}),
+        EncodingCase{"Utf16LittleEndianWithByteOrderMark", [] { return Utf16File(false, true); }, kWorldTitle},
+        EncodingCase{"Utf16BigEndianWithByteOrderMark", [] { return Utf16File(true, true); }, kWorldTitle},
+        EncodingCase{"Utf16LittleEndianWithoutByteOrderMark", [] { return Utf16File(false, false); }, kWorldTitle},
+        EncodingCase{"Utf16BigEndianWithoutByteOrderMark", [] { return Utf16File(true, false); }, kWorldTitle}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
 // --- field definitions --------------------------------------------------------------------
@@ -290,10 +312,12 @@ const char* const kBeschreibungField = R"(<FIELD attrname="Beschreibung" fieldty
 struct FieldCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> edits;  // FIELD elements replaced
-    std::string error;                                         // empty: the file loads
+    std::string error;                                       // empty: the file loads
 };
 
-void PrintTo(const FieldCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FieldCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DataPacketFieldChecks : public testing::TestWithParam<FieldCase> {};
 
@@ -325,44 +349,67 @@ std::pair<std::string, std::string> Kind(const char* field, const std::string& a
 
 INSTANTIATE_TEST_SUITE_P(
     , DataPacketFieldChecks,
-    testing::Values(
-        FieldCase{"IdMissing", {{kIdField, ""}}, "cds1: Field 'ID' not found"},
-        FieldCase{"TitelMissing", {{kTitelField, ""}}, "cds1: Field 'Titel' not found"},
-        FieldCase{"FirstFaultInFieldOrderReported",
-                  {{kBeschreibungField, ""}, Kind(kDatumField, R"(fieldtype="string" WIDTH="10")")},
-                  "cds1: Type mismatch for field 'Datum', expecting: Date actual: String"},
-        FieldCase{"DatumAsDateTime", {Kind(kDatumField, R"(fieldtype="dateTime")")},
-                  "cds1: Type mismatch for field 'Datum', expecting: Date actual: DateTime"},
-        FieldCase{"DatumAsTime", {Kind(kDatumField, R"(fieldtype="time")")},
-                  "cds1: Type mismatch for field 'Datum', expecting: Date actual: Time"},
-        FieldCase{"IdAsLargeInt", {Kind(kIdField, R"(fieldtype="i8")")},
-                  "cds1: Type mismatch for field 'ID', expecting: AutoInc actual: LargeInt"},
-        FieldCase{"IdAsFloat", {Kind(kIdField, R"(fieldtype="r8")")},
-                  "cds1: Type mismatch for field 'ID', expecting: AutoInc actual: Float"},
-        FieldCase{"SpeziellAsBoolean", {Kind(kSpeziellField, R"(fieldtype="boolean")")},
-                  "cds1: Type mismatch for field 'Speziell', expecting: String actual: Boolean"},
-        FieldCase{"TitelAsMemo", {Kind(kTitelField, R"(fieldtype="bin.hex" SUBTYPE="Text")")},
-                  "cds1: Type mismatch for field 'Titel', expecting: String actual: Memo"},
-        FieldCase{"StichworteOfUnknownKindNamedByItsWord", {Kind(kStichworteField, R"(fieldtype="fixed")")},
-                  "cds1: Type mismatch for field 'Stichworte', expecting: String actual: fixed"},
-        FieldCase{"BeschreibungAsBlob", {Kind(kBeschreibungField, R"(fieldtype="bin.hex" SUBTYPE="Binary")")},
-                  "cds1: Type mismatch for field 'Beschreibung', expecting: Memo actual: Blob"},
-        FieldCase{"BeschreibungAsString", {Kind(kBeschreibungField, R"(fieldtype="string" WIDTH="255")")},
-                  "cds1: Type mismatch for field 'Beschreibung', expecting: Memo actual: String"},
-        FieldCase{"IdAsPlainIntegerLoads", {Kind(kIdField, R"(fieldtype="i4")")}, ""},
-        FieldCase{"IdAsSmallIntLoads", {Kind(kIdField, R"(fieldtype="i2")")}, ""},
-        FieldCase{"TextsAsWideStringsLoad",
-                  {Kind(kSpeziellField, R"(fieldtype="string.uni" WIDTH="100")"),
-                   Kind(kStichworteField, R"(fieldtype="string.uni" WIDTH="198")")},
-                  ""},
-        FieldCase{"NarrowWidthKeepsLongerTextsWhole", {Kind(kTitelField, R"(fieldtype="string" WIDTH="5")")}, ""},
-        FieldCase{"BeschreibungAsWideTextMemoLoads", {Kind(kBeschreibungField, R"(fieldtype="bin.hex" SUBTYPE="WideText")")},
-                  ""},
-        FieldCase{"FieldsInAnotherOrderAndUnknownFieldsLoad",
-                  {{kIdField, ""},
-                   {kBeschreibungField, std::string(kBeschreibungField) + kIdField +
-                                            R"(<FIELD attrname="Extra" fieldtype="r8" required="true"/>)"}},
-                  ""}),
+    testing::Values(FieldCase{"IdMissing", {{kIdField, ""}}, "cds1: Field 'ID' not found"},
+                    FieldCase{"TitelMissing", {{kTitelField, ""}}, "cds1: Field 'Titel' not found"},
+                    FieldCase{"FirstFaultInFieldOrderReported",
+                              {{kBeschreibungField, ""}, Kind(kDatumField, R"(fieldtype="string" WIDTH="10")")},
+                              "cds1: Type mismatch for field 'Datum', expecting: Date actual: String"},
+                    FieldCase{"DatumAsDateTime",
+                              {Kind(kDatumField, R"(fieldtype="dateTime")")},
+                              "cds1: Type mismatch for field 'Datum', expecting: Date actual: DateTime"},
+                    FieldCase{"DatumAsTime",
+                              {Kind(kDatumField, R"(fieldtype="time")")},
+                              "cds1: Type mismatch for field 'Datum', expecting: Date actual: Time"},
+                    FieldCase{"IdAsLargeInt",
+                              {Kind(kIdField, R"(fieldtype="i8")")},
+                              "cds1: Type mismatch for field 'ID', expecting: AutoInc actual: LargeInt"},
+                    FieldCase{"IdAsFloat",
+                              {Kind(kIdField, R"(fieldtype="r8")")},
+                              "cds1: Type mismatch for field 'ID', expecting: AutoInc actual: Float"},
+                    FieldCase{"SpeziellAsInteger",
+                              {Kind(kSpeziellField, R"(fieldtype="i4")")},
+                              "cds1: Type mismatch for field 'Speziell', expecting: String actual: Integer"},
+                    FieldCase{"TitelAsAutoInc",
+                              {Kind(kTitelField, R"(fieldtype="i4" SUBTYPE="Autoinc")")},
+                              "cds1: Type mismatch for field 'Titel', expecting: String actual: AutoInc"},
+                    FieldCase{"DatumAsSmallInt",
+                              {Kind(kDatumField, R"(fieldtype="i2")")},
+                              "cds1: Type mismatch for field 'Datum', expecting: Date actual: SmallInt"},
+                    FieldCase{"DatumAsWideString",
+                              {Kind(kDatumField, R"(fieldtype="string.uni" WIDTH="20")")},
+                              "cds1: Type mismatch for field 'Datum', expecting: Date actual: String"},
+                    FieldCase{"SpeziellAsBoolean",
+                              {Kind(kSpeziellField, R"(fieldtype="boolean")")},
+                              "cds1: Type mismatch for field 'Speziell', expecting: String actual: Boolean"},
+                    FieldCase{"TitelAsMemo",
+                              {Kind(kTitelField, R"(fieldtype="bin.hex" SUBTYPE="Text")")},
+                              "cds1: Type mismatch for field 'Titel', expecting: String actual: Memo"},
+                    FieldCase{"StichworteOfUnknownKindNamedByItsWord",
+                              {Kind(kStichworteField, R"(fieldtype="fixed")")},
+                              "cds1: Type mismatch for field 'Stichworte', expecting: String actual: fixed"},
+                    FieldCase{"BeschreibungAsBlob",
+                              {Kind(kBeschreibungField, R"(fieldtype="bin.hex" SUBTYPE="Binary")")},
+                              "cds1: Type mismatch for field 'Beschreibung', expecting: Memo actual: Blob"},
+                    FieldCase{"BeschreibungAsString",
+                              {Kind(kBeschreibungField, R"(fieldtype="string" WIDTH="255")")},
+                              "cds1: Type mismatch for field 'Beschreibung', expecting: Memo actual: String"},
+                    FieldCase{"IdAsPlainIntegerLoads", {Kind(kIdField, R"(fieldtype="i4")")}, ""},
+                    FieldCase{"IdAsSmallIntLoads", {Kind(kIdField, R"(fieldtype="i2")")}, ""},
+                    FieldCase{"IdAsUnsignedWordLoads", {Kind(kIdField, R"(fieldtype="ui2")")}, ""},
+                    FieldCase{"TextsAsWideStringsLoad",
+                              {Kind(kSpeziellField, R"(fieldtype="string.uni" WIDTH="100")"),
+                               Kind(kStichworteField, R"(fieldtype="string.uni" WIDTH="198")")},
+                              ""},
+                    FieldCase{
+                        "NarrowWidthKeepsLongerTextsWhole", {Kind(kTitelField, R"(fieldtype="string" WIDTH="5")")}, ""},
+                    FieldCase{"BeschreibungAsWideTextMemoLoads",
+                              {Kind(kBeschreibungField, R"(fieldtype="bin.hex" SUBTYPE="WideText")")},
+                              ""},
+                    FieldCase{"FieldsInAnotherOrderAndUnknownFieldsLoad",
+                              {{kIdField, ""},
+                               {kBeschreibungField, std::string(kBeschreibungField) + kIdField +
+                                                        R"(<FIELD attrname="Extra" fieldtype="r8" required="true"/>)"}},
+                              ""}),
     [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
 
 TEST(DataPacketReader, NamesTheRegisterItReadsFor) {

@@ -12,7 +12,9 @@ namespace {
 using reg::Record;
 using reg::RegisterImage;
 
-platform::Date Day(int year, int month, int day) { return *platform::Date::FromYmd(year, month, day); }
+platform::Date Day(int year, int month, int day) {
+    return *platform::Date::FromYmd(year, month, day);
+}
 
 // The private-use character that introduces an escaped control character.
 const std::string kEscape = "\xF4\x8F\xBF\xBD";
@@ -85,7 +87,9 @@ struct EscapeCase {
     std::string attribute;  // what stands between the quotes of Titel="..."
 };
 
-void PrintTo(const EscapeCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const EscapeCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DataPacketWriterEscapes : public testing::TestWithParam<EscapeCase> {};
 
@@ -105,18 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
     , DataPacketWriterEscapes,
     testing::Values(EscapeCase{"MarkupAndQuoteAsEntities", "a&b<c>d\"e", "a&amp;b&lt;c&gt;d&quot;e"},
                     EscapeCase{"ApostropheStaysAsItIs", "it's", "it's"},
-                    EscapeCase{"LineBreaksAndTabAsCharacterReferences", "a\r\nb\nc\rd\te", "a&#13;&#10;b&#10;c&#13;d&#9;e"},
+                    EscapeCase{"LineBreaksAndTabAsCharacterReferences", "a\r\nb\nc\rd\te",
+                               "a&#13;&#10;b&#10;c&#13;d&#9;e"},
                     EscapeCase{"UmlautsEmojiAndRightToLeftAsUtf8", "Grüße 😀 שלום", "Grüße 😀 שלום"},
-                    EscapeCase{"DelAndC1ControlsStayAsTheyAre", "a\x7F" "b\xC2\x85", "a\x7F" "b\xC2\x85"},
-                    EscapeCase{"ControlCharacterAsEscapeAndCaretLetter", "a\x01" "b\x1B" "c\x1F", "a" + kEscape + "Ab" + kEscape + "[c" + kEscape + "_"},
+                    EscapeCase{"DelAndC1ControlsStayAsTheyAre",
+                               "a\x7F"
+                               "b\xC2\x85",
+                               "a\x7F"
+                               "b\xC2\x85"},
+                    EscapeCase{"ControlCharacterAsEscapeAndCaretLetter",
+                               "a\x01"
+                               "b\x1B"
+                               "c\x1F",
+                               "a" + kEscape + "Ab" + kEscape + "[c" + kEscape + "_"},
                     EscapeCase{"NulAsEscapeAndAt", std::string("a\0b", 3), "a" + kEscape + "@b"},
                     EscapeCase{"EscapeCharacterItselfDoubled", "x" + kEscape + "A", "x" + kEscape + kEscape + "A"},
                     EscapeCase{"BytesThatAreNoUtf8AsReplacementCharacter",
-                               "a\xFF" "b\xC3" "c\xC0\xAF" "d\xED\xA0\x80" "e\xF4\x90\x80\x80" "\xC3",
+                               "a\xFF"
+                               "b\xC3"
+                               "c\xC0\xAF"
+                               "d\xED\xA0\x80"
+                               "e\xF4\x90\x80\x80"
+                               "\xC3",
                                "a" + kReplacement + "b" + kReplacement + "c" + kReplacement + kReplacement + "d" +
                                    kReplacement + kReplacement + kReplacement + "e" + kReplacement + kReplacement +
                                    kReplacement + kReplacement + kReplacement},
-                    EscapeCase{"NoncharactersAsReplacementCharacter", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF",
+                    EscapeCase{"NoncharactersAsReplacementCharacter",
+                               "a\xEF\xBF\xBE"
+                               "b\xEF\xBF\xBF",
                                "a" + kReplacement + "b" + kReplacement}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 

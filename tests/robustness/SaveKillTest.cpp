@@ -89,7 +89,7 @@ protected:
             WriteFile(FTarget, oldBytes);
         };
 
-        // Calibration: complete saves give the new version and the time a save takes.
+        // Calibration: complete saves give the new version and a first idea of a save's time.
         std::vector<Clock::duration> durations;
         for (int i = 0; i < 5; ++i) {
             reset();
@@ -103,17 +103,19 @@ protected:
 
         const unsigned seed = std::random_device{}();
         std::mt19937 random(seed);
-        // Every other kill aims at the save's last moments, where the renames and syncs are.
-        const Clock::rep usual = durations[2].count();
-        std::uniform_int_distribution<Clock::rep> anyMoment(0, usual * 6 / 5);
-        std::uniform_int_distribution<Clock::rep> nearTheEnd(usual * 7 / 10, usual * 21 / 20);
+        // The kill comes at a random moment before a horizon that follows the machine's pace:
+        // it shrinks when a save finished first and grows when the kill came first, so about a
+        // third of the saves finish and the kills spread over the whole save, its end included.
+        double horizon = static_cast<double>(durations[0].count());
         for (int run = 0; run < kRuns; ++run) {
             reset();
-            const Clock::rep delay = run % 2 == 0 ? anyMoment(random) : nearTheEnd(random);
+            const auto delay = static_cast<Clock::rep>(std::uniform_real_distribution<double>(0, horizon)(random));
             if (RunChild(save, Clock::duration(delay))) {
                 ++figures.killed;
+                horizon *= 1.05;
             } else {
                 ++figures.finished;
+                horizon *= 0.9;
             }
             const std::string now = ReadFile(FTarget);
             if (now == oldBytes) {
@@ -141,8 +143,8 @@ protected:
         RecordProperty("backupUnnamed", figures.backupUnnamed);
         std::cout << "kills " << figures.killed << ", finished " << figures.finished << ", old kept " << figures.keptOld
                   << ", new complete " << figures.gotNew << ", temporary files left by kills " << figures.strayTemporary
-                  << ", old version only under a temporary name " << figures.backupUnnamed << " (save takes about "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(durations[2]).count() << " ms, seed " << seed
+                  << ", old version only under a temporary name " << figures.backupUnnamed << " (fastest save "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(durations[0]).count() << " ms, seed " << seed
                   << ")\n";
         // Without kills the test would prove nothing; how many land depends on the machine's load.
         EXPECT_GE(figures.killed, kRuns / 10);
