@@ -42,6 +42,18 @@ void ReplaceOnce(std::string& text, const std::string& from, const std::string& 
     text.replace(at, from.size(), to);
 }
 
+// Names the first record that differs instead of printing whole registers.
+void ExpectSameRegister(const RegisterImage& actual, const RegisterImage& expected) {
+    EXPECT_EQ(actual.autoIncValue, expected.autoIncValue);
+    ASSERT_EQ(actual.records.size(), expected.records.size());
+    for (std::size_t i = 0; i < actual.records.size(); ++i) {
+        if (actual.records[i] != expected.records[i]) {
+            EXPECT_EQ(actual.records[i], expected.records[i]) << "record " << i;
+            return;
+        }
+    }
+}
+
 // --- round trip ---------------------------------------------------------------------------
 
 struct RoundTripCase {
@@ -57,7 +69,7 @@ class DataPacketRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(DataPacketRoundTrip, ReadsBackWhatItWrote) {
     const RegisterImage image = GetParam().image();
-    EXPECT_EQ(reg::ReadDataPacket(reg::WriteDataPacket(image), "/tmp/rundreise.xml"), image);
+    ExpectSameRegister(reg::ReadDataPacket(reg::WriteDataPacket(image), "/tmp/rundreise.xml"), image);
 }
 
 RegisterImage WithTexts(std::vector<std::string> texts) {
@@ -159,7 +171,7 @@ TEST(DataPacketReader, ReadsBackOneHundredThousandRecords) {
         }
         image.records.push_back(std::move(record));
     }
-    EXPECT_EQ(reg::ReadDataPacket(reg::WriteDataPacket(image), "/tmp/gross.xml"), image);
+    ExpectSameRegister(reg::ReadDataPacket(reg::WriteDataPacket(image), "/tmp/gross.xml"), image);
 }
 
 // --- older files --------------------------------------------------------------------------
@@ -175,7 +187,8 @@ TEST(DataPacketReader, ReadsWindows1252WithoutEncodingDeclaration) {
     Record second;
     second.ID = 2;
     second.Titel = "Änderung der Satzung";
-    EXPECT_EQ(reg::ReadDataPacket(Fixture("older-windows-1252.xml"), "alt.xml"), (RegisterImage{{first, second}, 3}));
+    ExpectSameRegister(reg::ReadDataPacket(Fixture("older-windows-1252.xml"), "alt.xml"),
+                       RegisterImage{{first, second}, 3});
 }
 
 // Rows 1 (original of a changed record), 3 (deleted) and 6 (unused) are no records; row 5 is a
@@ -196,8 +209,8 @@ TEST(DataPacketReader, ReadsRowStatesAndChangeLog) {
     door.ID = 3;
     door.Titel = "Tür";
     door.Beschreibung = "";
-    EXPECT_EQ(reg::ReadDataPacket(Fixture("older-change-log.xml"), "alt.xml"),
-              (RegisterImage{{window, roof, door}, 10}));
+    ExpectSameRegister(reg::ReadDataPacket(Fixture("older-change-log.xml"), "alt.xml"),
+                       RegisterImage{{window, roof, door}, 10});
 }
 
 TEST(DataPacketReader, RaisesACounterBelowTheHighestId) {
@@ -332,7 +345,7 @@ TEST_P(DataPacketFieldChecks, ChecksTheFields) {
         ReplaceOnce(file, from, to);
     }
     if (GetParam().error.empty()) {
-        EXPECT_EQ(reg::ReadDataPacket(file, "felder.xml"), FieldCheckImage());
+        ExpectSameRegister(reg::ReadDataPacket(file, "felder.xml"), FieldCheckImage());
         return;
     }
     try {
