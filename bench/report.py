@@ -112,6 +112,8 @@ def build_rows(runs, memory, size):
             row["note"] = (row["note"] + " " if row["note"] else "") + f"rows differ: {ours_rows:.0f} vs {peer_rows:.0f}"
         elif ours_rows is not None:
             row["note"] = (row["note"] + " " if row["note"] else "") + f"{ours_rows:.0f} rows"
+        if goal_factor is None and ratio > 0 and ratio < 1:
+            row["note"] = (row["note"] + " " if row["note"] else "") + f"{1 / ratio:.0f}× faster"
         row.update(ours=ours["median"], peer=peer["median"], ratio=ratio, met=met)
         rows.append(row)
 
@@ -130,7 +132,7 @@ def build_rows(runs, memory, size):
               "SQLite DISTINCT", 1.5, "≤ 1.5×")
     ratio_row("choice lists, computing part (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Sqlite",
               "SQLite DISTINCT", 1.5, "≤ 1.5×")
-    ratio_row("choice lists (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Literal",
+    ratio_row("choice lists vs the literal algorithm (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Literal",
               "literal algorithm", None, "report")
     ratio_row("title list (FillTitleList with list view)", "TitleList/Window", "TitleList.Reading/Vector",
               "titles into a vector", 3.0, "≤ 3×")

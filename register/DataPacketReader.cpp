@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -359,8 +360,8 @@ private:
     pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
     void CheckFields(pugi::xml_node fields) const;
     std::vector<Row> CollectRows(pugi::xml_node rowData) const;
-    void ApplyChangeLog(pugi::xml_node params, std::vector<Row>& rows) const;
-    RegisterImage BuildImage(pugi::xml_node params, const std::vector<Row>& rows) const;
+    void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;
+    RegisterImage BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const;
     std::int32_t ReadId(const char* value) const;
 
     [[noreturn]] void Fail(const std::string& fault) const;
@@ -397,7 +398,8 @@ std::size_t Reader::LineAt(std::size_t offset) const {
 
 std::size_t Reader::LineOf(const char* where) const {
     const char* const begin = FBuffer.data();
-    if (where < begin || where > begin + FBuffer.size()) {
+    const std::less<const char*> before;
+    if (before(where, begin) || before(begin + FBuffer.size(), where)) {
         return LineAt(0);
     }
     return LineAt(static_cast<std::size_t>(where - begin));
@@ -552,12 +554,11 @@ std::vector<Row> Reader::CollectRows(pugi::xml_node rowData) const {
 
 // A changed version holds only what changed; CHANGE_LOG links it to the row it replaces
 // ("new old 8", rows numbered from 1), from which it takes each field it lacks, along the chain.
-void Reader::ApplyChangeLog(pugi::xml_node params, std::vector<Row>& rows) const {
-    const pugi::xml_attribute changeLog = params.attribute("CHANGE_LOG");
+void Reader::ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const {
     if (!changeLog) {
         return;
     }
-    const char* const where = changeLog.value();
+    const char* const where = changeLog;
     const std::string_view text = where;
     std::vector<long long> numbers;
     for (std::size_t at = text.find_first_not_of(" \t\r\n"); at != std::string_view::npos;) {
@@ -643,7 +644,7 @@ std::int32_t Reader::ReadId(const char* value) const {
     return static_cast<std::int32_t>(id);
 }
 
-RegisterImage Reader::BuildImage(pugi::xml_node params, const std::vector<Row>& rows) const {
+RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const {
     RegisterImage image;
     image.records.reserve(static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const Row& row) { return (row.state & kNoRecordStates) == 0; })));
@@ -694,14 +695,14 @@ RegisterImage Reader::BuildImage(pugi::xml_node params, const std::vector<Row>& 
 
     // The counter never falls to or below an ID the file holds, so no ID is given twice.
     long long counter = highestId + 1;
-    if (const pugi::xml_attribute autoInc = params.attribute("AUTOINCVALUE")) {
+    if (autoIncValue) {
         long long value = 0;
-        const NumberFault fault = ParseInteger(autoInc.value(), value);
+        const NumberFault fault = ParseInteger(autoIncValue, value);
         if (fault == NumberFault::NotANumber) {
-            FailAt(autoInc.value(), "AUTOINCVALUE " + Quoted(autoInc.value()) + " is not a number");
+            FailAt(autoIncValue, "AUTOINCVALUE " + Quoted(autoIncValue) + " is not a number");
         }
         if (fault == NumberFault::OutOfRange || value > std::numeric_limits<std::int32_t>::max()) {
-            FailAt(autoInc.value(), "AUTOINCVALUE " + Quoted(autoInc.value()) + " is out of range");
+            FailAt(autoIncValue, "AUTOINCVALUE " + Quoted(autoIncValue) + " is out of range");
         }
         counter = std::max(counter, value);
     }
@@ -722,8 +723,17 @@ RegisterImage Reader::Read() {
     CheckFields(RequiredChild(metadata, "FIELDS"));
     std::vector<Row> rows = CollectRows(RequiredChild(root, "ROWDATA"));
     const pugi::xml_node params = metadata.child("PARAMS");
-    ApplyChangeLog(params, rows);
-    return BuildImage(params, rows);
+    const auto value = [&params](const char* name) {
+        const pugi::xml_attribute attribute = params.attribute(name);
+        return attribute ? attribute.value() : nullptr;
+    };
+    const char* const changeLog = value("CHANGE_LOG");
+    const char* const autoIncValue = value("AUTOINCVALUE");
+    // Every value read from here on stands in the buffer, not in the tree: the tree goes before
+    // the records are made, so both are never held at once.
+    FDocument.reset();
+    ApplyChangeLog(changeLog, rows);
+    return BuildImage(autoIncValue, rows);
 }
 
 }  // namespace

@@ -35,24 +35,6 @@ constexpr std::string_view kHead =
 constexpr std::string_view kRowDataStart = "\"/></METADATA><ROWDATA>\n";
 constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>\n";
 
-// Bytes that end a run of bytes copied as they are.
-enum ByteClass : unsigned char { kCopied, kMarkup, kControl, kMultiByte };
-
-constexpr std::array<ByteClass, 256> kByteClasses = [] {
-    std::array<ByteClass, 256> classes{};
-    for (std::size_t c = 0; c < 256; ++c) {
-        if (c >= 0x80) {
-            classes[c] = kMultiByte;
-        } else if (IsEscapedControl(static_cast<unsigned char>(c))) {
-            classes[c] = kControl;
-        }
-    }
-    for (const char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) {
-        classes[static_cast<unsigned char>(c)] = kMarkup;
-    }
-    return classes;
-}();
-
 // A high bit for each of eight bytes (in memory order from the lowest bit) that is no plain
 // printable ASCII or is markup. Only the lowest bit is sure to be exact (a borrow runs upwards),
 // which is all that is asked: it is the first byte that needs care.
@@ -132,6 +114,18 @@ constexpr std::array<std::string_view, 128> kReplacements = [] {
     return replacements;
 }();
 
+// How the writer treats each byte: ASCII bytes with a replacement are replaced, bytes from 0x80
+// on start a UTF-8 sequence that is checked.
+enum ByteClass : unsigned char { kCopied, kReplaced, kMultiByte };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        classes[c] = c >= 0x80 ? kMultiByte : kReplacements[c].empty() ? kCopied : kReplaced;
+    }
+    return classes;
+}();
+
 constexpr std::string_view kDoubledEscape = "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD";
 
 // The file under construction: one std::string, sized ahead and written through a cursor, so
@@ -201,7 +195,7 @@ void AppendText(Output& out, std::string_view text) {
                     ++p;
                     continue;
                 }
-                if (byteClass != kMultiByte) {
+                if (byteClass == kReplaced) {
                     replacement = kReplacements[static_cast<unsigned char>(*p)];
                     length = 1;
                     break;
@@ -298,7 +292,8 @@ void AppendDateAttribute(Output& out, const std::optional<platform::Date>& date)
 
 std::string WriteDataPacket(const RegisterImage& image) {
     // The texts as they will stand, the fixed part of each row, and room for the worst case of
-    // one slice of a text: the string is sized once and never grows.
+    // one slice of a text: the string is sized once, and grows only for a text that is no valid
+    // UTF-8 or holds the control escape.
     std::size_t textBytes = 0;
     for (const Record& record : image.records) {
         textBytes += EscapedSize(record.Speziell) + EscapedSize(record.Titel) + EscapedSize(record.Stichworte) +

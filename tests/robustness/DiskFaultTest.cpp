@@ -248,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedCase{"SaveFailingToSync", Entry::RegisterSave, AtomicFileStep::Sync, EIO, ""},
         InjectedCase{"SaveFailingToClose", Entry::RegisterSave, AtomicFileStep::Close, EDQUOT, ""},
         InjectedCase{"SaveFailingToKeepBackup", Entry::RegisterSave, AtomicFileStep::Backup, EMLINK, ""},
+        InjectedCase{"SaveFailingToLinkBackup", Entry::RegisterSave, AtomicFileStep::Link, EIO, ""},
         InjectedCase{"SaveFailingToRename", Entry::RegisterSave, AtomicFileStep::Rename, EXDEV, ""},
         InjectedCase{"ExportDeniedAtCreate", Entry::HtmlExport, AtomicFileStep::Create, EACCES, "File access denied"},
         InjectedCase{"ExportDiskFullAtWrite", Entry::HtmlExport, AtomicFileStep::Write, ENOSPC, "Disk full"},
@@ -303,9 +304,18 @@ TEST_P(SymbolicLinkTest, ReplacesTheTargetAndKeepsTheLink) {
 INSTANTIATE_TEST_SUITE_P(EntryPoints, SymbolicLinkTest, testing::Values(Entry::RegisterSave, Entry::HtmlExport),
                          [](const testing::TestParamInfo<Entry>& info) { return testing::PrintToString(info.param); });
 
+class BackupTest : public WritingTest, public testing::WithParamInterface<bool> {
+protected:
+    ~BackupTest() override { platform::testing::ClearAtomicFileFault(); }
+};
+
 // One generation: after each save over an existing register file, "<name>~" holds the file as it
-// was just before; a first save makes none.
-TEST_F(WritingTest, SaveKeepsThePreviousFileAsBackup) {
+// was just before; a first save makes none. Where the file system refuses hard links the backup
+// is a copy, with the same result.
+TEST_P(BackupTest, SaveKeepsThePreviousFileAsBackup) {
+    if (GetParam()) {
+        platform::testing::SetAtomicFileFault(platform::AtomicFileStep::Link, EPERM);
+    }
     const std::string path = FFolder.File("Beschluesse.xml");
     const std::string backup = path + "~";
 
@@ -323,10 +333,15 @@ TEST_F(WritingTest, SaveKeepsThePreviousFileAsBackup) {
 
     FCds1.SaveToFile(path);
     EXPECT_EQ(ReadFile(backup), second);
+    EXPECT_EQ(Snapshot(FFolder.Path()).size(), 2u) << "only the file and its backup";
 
     reg::Register restored(FLocale);
     restored.LoadFromFile(backup);
     EXPECT_EQ(restored.RecordCount(), FCds1.RecordCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, BackupTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "LinksRefused" : "HardLink";
+});
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "export/HtmlDocument.h"
+#include "platform/AtomicFile.h"
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
@@ -181,6 +183,23 @@ TEST_F(SaveKillTest, RegisterFileIsAlwaysOneWholeVersion) {
     reg::Register reloaded(FLocale);
     reloaded.LoadFromFile(FTarget);
     EXPECT_EQ(reloaded.AllRecords(), oldImage.records);
+}
+
+// Where the file system refuses hard links (FAT on a memory stick), the backup is a copy
+// written during the save: a kill in the middle of it must not cost the old version either.
+TEST_F(SaveKillTest, RegisterFileWithCopiedBackupIsAlwaysOneWholeVersion) {
+    const reg::RegisterImage newImage = robustness::SampleImage(1500, "neu", 200);
+    reg::Register cds1(FLocale);
+    cds1.Open(newImage);
+    // Big, so that the copy takes a good part of the save.
+    const std::string oldBytes = reg::WriteDataPacket(robustness::SampleImage(1500, "alt", 200));
+
+    platform::testing::SetAtomicFileFault(platform::AtomicFileStep::Link, EPERM);
+    KillDuringSaves(
+        oldBytes, [&] { cds1.SaveToFile(FTarget); }, true);
+    platform::testing::ClearAtomicFileFault();
+
+    EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
 }
 
 TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -49,7 +50,10 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
         } else if (fs::is_directory(status)) {
             entries[name] = "folder " + mode;
         } else {
-            entries[name] = "file " + mode + " " + ReadFile(entry.path().string());
+            // Size and hash keep a failure message short; any change of content still shows.
+            const std::string content = ReadFile(entry.path().string());
+            entries[name] = "file " + mode + ", " + std::to_string(content.size()) + " bytes, hash " +
+                            std::to_string(std::hash<std::string>{}(content));
         }
     }
     return entries;
