@@ -13,7 +13,7 @@
 namespace bench {
 namespace {
 
-bool gFailed = false;
+bool anyFailed = false;
 
 class Folder {
 public:
@@ -85,14 +85,14 @@ void RunGuarded(benchmark::State& state, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& error) {
-        gFailed = true;
+        anyFailed = true;
         std::cerr << "benchmark failed: " << error.what() << '\n';
         state.SkipWithError(error.what());
     }
 }
 
 bool AnyBenchmarkFailed() {
-    return gFailed;
+    return anyFailed;
 }
 
 double Now() {

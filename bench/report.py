@@ -112,7 +112,7 @@ def build_rows(runs, memory, size):
             row["note"] = (row["note"] + " " if row["note"] else "") + f"rows differ: {ours_rows:.0f} vs {peer_rows:.0f}"
         elif ours_rows is not None:
             row["note"] = (row["note"] + " " if row["note"] else "") + f"{ours_rows:.0f} rows"
-        if goal_factor is None and ratio > 0 and ratio < 1:
+        if goal_text == "report" and 0 < ratio < 1:
             row["note"] = (row["note"] + " " if row["note"] else "") + f"{1 / ratio:.0f}× faster"
         row.update(ours=ours["median"], peer=peer["median"], ratio=ratio, met=met)
         rows.append(row)
@@ -137,9 +137,9 @@ def build_rows(runs, memory, size):
     ratio_row("title list (FillTitleList with list view)", "TitleList/Window", "TitleList.Reading/Vector",
               "titles into a vector", 3.0, "≤ 3×")
     ratio_row("title list, reading part (RecNo + FieldValues)", "TitleList.Reading/Ours", "TitleList.Reading/Vector",
-              "titles into a vector", None, "part")
+              "titles into a vector", None, "info")
     ratio_row("export (WriteHtmlExport into a file)", "Export/Ours", "Export/Write", "one write", 3.0, "≤ 3×")
-    ratio_row("export rows (CollectExportRows, dated records)", "ExportRows/Ours", "-", "—", None, "part")
+    ratio_row("export rows (CollectExportRows, dated records)", "ExportRows/Ours", "-", "—", None, "info")
 
     for command in ["btnNextClick", "lbxTitelClick", "btnUebernehmenClick", "cbxStichwortChange", "btnSuchenClick",
                     "btnDeleteClick"]:
@@ -203,9 +203,12 @@ def main():
     parser.add_argument("--records", type=int, default=100000)
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
-    runs, _ = load_runs([p for p in args.results if os.path.exists(p)])
+    runs, context = load_runs([p for p in args.results if os.path.exists(p)])
     rows = build_rows(runs, load_memory(args.memory), args.records)
-    print(f"Kolvaro benchmarks, {args.records} records; {machine()}")
+    load = ""
+    if context and context.get("load_avg"):
+        load = "; load average at the start " + ", ".join(f"{value:.1f}" for value in context["load_avg"])
+    print(f"Kolvaro benchmarks, {args.records} records; {machine()}{load}")
     print(render(rows, args.records, args.markdown))
     missed = [row["work"] for row in rows if row["met"] == "NO"]
     print(f"{len(missed)} goal(s) missed" + (": " + "; ".join(missed) if missed else ""))
