@@ -1,6 +1,11 @@
+#include <QComboBox>
+#include <QListView>
 #include <QSignalBlocker>
-#include <QStringList>
 
+#include <string>
+#include <vector>
+
+#include "app/ChoiceListModel.h"
 #include "app/QtText.h"
 #include "app/RecordView.h"
 #include "app/TformMain.h"
@@ -10,18 +15,9 @@
 
 namespace {
 
-QStringList ToQStringList(const std::vector<std::string>& texts) {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(texts.size()));
-    for (const std::string& text : texts) {
-        list.push_back(app::ToQString(text));
-    }
-    return list;
-}
-
-void FillList(QComboBox* list, const std::vector<std::string>& entries) {
-    list->addItems(ToQStringList(entries));
-    // Adding to an empty list would choose its first entry; the refill chooses none.
+void FillList(QComboBox* list, app::ChoiceListModel* model, const std::vector<std::string>& entries) {
+    model->SetEntries(entries);
+    // A filled list would show its first entry; the refill chooses none.
     list->setCurrentIndex(-1);
 }
 
@@ -44,27 +40,29 @@ void TformMain::ShowRecord() {
 }
 
 void TformMain::FillTitleList() {
-    const app::TitleList list = app::ReadTitleList(cds1);
-    QItemSelectionModel* selection = FUi->lbxTitel->selectionModel();
+    app::ReadTitleList(cds1, FTitleRead);
+    const int selectedLine = FTitleRead.selectedLine;
+    QListView* view = FUi->lbxTitel;
+    QItemSelectionModel* selection = view->selectionModel();
     // Selecting a line from here is no user's choice and must not start lbxTitelClick.
     const QSignalBlocker blocker(selection);
-    FTitleModel->SetTitles(ToQStringList(list.titles));
+    FTitleModel->SwapTitles(FTitleRead.titles);
     selection->clear();
-    if (list.selectedLine >= 0 && list.selectedLine < FTitleModel->rowCount()) {
-        const QModelIndex line = FTitleModel->index(list.selectedLine);
+    if (selectedLine >= 0 && selectedLine < FTitleModel->rowCount()) {
+        const QModelIndex line = FTitleModel->index(selectedLine);
         selection->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
-        FUi->lbxTitel->scrollTo(line);
+        view->scrollTo(line);
     }
     // The view follows the selection model's signals, which were blocked.
-    FUi->lbxTitel->viewport()->update();
+    view->viewport()->update();
 }
 
 void TformMain::FillChoiceLists() {
-    const filtering::ChoiceLists lists = filtering::CollectChoiceLists(cds1, FLocale);
-    FUi->cbxDatum->clear();
-    FUi->cbxSpeziell->clear();
-    FUi->cbxStichwort->clear();
-    FillList(FUi->cbxDatum, lists.dates);
-    FillList(FUi->cbxSpeziell, lists.categories);
-    FillList(FUi->cbxStichwort, lists.keywords);
+    const filtering::ChoiceLists lists = FChoiceListBuilder.Collect(cds1, FLocale);
+    FDatumModel->Clear();
+    FSpeziellModel->Clear();
+    FStichwortModel->Clear();
+    FillList(FUi->cbxDatum, FDatumModel, lists.dates);
+    FillList(FUi->cbxSpeziell, FSpeziellModel, lists.categories);
+    FillList(FUi->cbxStichwort, FStichwortModel, lists.keywords);
 }

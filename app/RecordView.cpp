@@ -4,6 +4,8 @@ namespace app {
 
 namespace {
 
+constexpr int kTitlesAhead = 16;
+
 std::string Decimal(int value) {
     return std::to_string(value);
 }
@@ -28,16 +30,40 @@ RecordDisplay ReadRecordDisplay(const reg::Register& cds1) {
     return shown;
 }
 
+void PrintTo(const TitleList& list, std::ostream* os) {
+    *os << list.titles.size() << " lines {";
+    for (std::size_t i = 0; i < list.titles.size(); ++i) {
+        *os << (i == 0 ? " \"" : ", \"") << list.titles[i] << '"';
+    }
+    *os << " }, line " << list.selectedLine << " selected";
+}
+
 TitleList ReadTitleList(reg::Register& cds1) {
     TitleList list;
+    ReadTitleList(cds1, list);
+    return list;
+}
+
+void ReadTitleList(reg::Register& cds1, TitleList& list) {
+    list.titles.clear();
+    list.selectedLine = -1;
     const int p0 = cds1.RecNo();
     const int n = cds1.RecordCount();
     list.titles.reserve(static_cast<std::size_t>(n));
     if (cds1.State() == reg::RegisterState::Browsing) {
         // Reading by position without moving gives what the walk by RecNo gives, only faster.
         for (int k = n; k >= 1; --k) {
+            // Each title lies in its own allocation, far from the last one: ask for the
+            // memory of one a few lines ahead, so that the misses overlap.
+            if (k > kTitlesAhead) {
+                const reg::Record* ahead = cds1.RecordAt(k - kTitlesAhead);
+                if (ahead->Titel) {
+                    __builtin_prefetch(ahead->Titel->data());
+                }
+            }
             const reg::Record* record = cds1.RecordAt(k);
-            list.titles.push_back(record != nullptr && record->Titel ? *record->Titel : std::string());
+            list.titles.push_back(record != nullptr && record->Titel ? std::string_view(*record->Titel)
+                                                                     : std::string_view());
         }
     } else {
         // The walk leaves an open edit; only the walk itself gives that result.
@@ -51,7 +77,6 @@ TitleList ReadTitleList(reg::Register& cds1) {
     if (p0 <= count && count != 0) {
         list.selectedLine = count - cds1.RecNo();
     }
-    return list;
 }
 
 std::string MemoFromStored(std::string_view stored) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/TextLines.h"
 #include "register/Register.h"
 
 namespace app {
@@ -28,14 +30,18 @@ RecordDisplay ReadRecordDisplay(const reg::Register& cds1);
 
 // What FillTitleList puts into the title list: line i is the title at position n - i.
 struct TitleList {
-    std::vector<std::string> titles;
+    TextLines titles;
     int selectedLine = -1;  // -1: no line selected
 
     bool operator==(const TitleList&) const = default;
 };
 
+void PrintTo(const TitleList& list, std::ostream* os);
+
 // Leaves the register at the position it had on entry.
 TitleList ReadTitleList(reg::Register& cds1);
+// The same into `list`, whose earlier lines are replaced.
+void ReadTitleList(reg::Register& cds1, TitleList& list);
 
 // The register keeps a line break as CR LF; the memo works with LF.
 std::string MemoFromStored(std::string_view stored);

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QListView>
 #include <QScreen>
 
 #include <array>
 
 #include "about/TformAbout.h"
+#include "app/ChoiceListModel.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -19,12 +21,27 @@ namespace {
 // The title list's line height at 96 dpi.
 constexpr int kTitleLineHeight = 13;
 
+app::ChoiceListModel* AttachChoiceList(QComboBox* list) {
+    auto* model = new app::ChoiceListModel(list);
+    list->setModel(model);
+    // The box keeps its designed size; sizing it to its contents would measure every entry.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The popup lays out tens of thousands of lines of one height without asking each.
+    if (auto* popup = qobject_cast<QListView*>(list->view())) {
+        popup->setUniformItemSizes(true);
+    }
+    return model;
+}
+
 }  // namespace
 
 TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleServices& locale, QWidget* parent)
     : QMainWindow(parent),
       FUi(std::make_unique<Ui::TformMain>()),
       FTitleModel(nullptr),
+      FDatumModel(nullptr),
+      FSpeziellModel(nullptr),
+      FStichwortModel(nullptr),
       FDialogs(dialogs),
       FLocale(locale),
       cds1(locale),
@@ -40,6 +57,9 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
 
     FTitleModel = new app::TitleListModel(kTitleLineHeight, this);
     FUi->lbxTitel->setModel(FTitleModel);
+    FDatumModel = AttachChoiceList(FUi->cbxDatum);
+    FSpeziellModel = AttachChoiceList(FUi->cbxSpeziell);
+    FStichwortModel = AttachChoiceList(FUi->cbxStichwort);
 
     FitLabelsToText();
     ConnectHandlers();

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "app/FileDialog.h"
+#include "app/RecordView.h"
+#include "filtering/ChoiceLists.h"
 #include "platform/DialogService.h"
 #include "platform/LocaleServices.h"
 #include "register/Register.h"
@@ -20,8 +22,9 @@ class TformMain;
 }
 
 namespace app {
+class ChoiceListModel;
 class TitleListModel;
-}
+}  // namespace app
 
 // The main window `formMain`: it owns the register cds1, the three file dialogs and every
 // control. Each command is a handler that changes the register and then brings the window in
@@ -97,6 +100,13 @@ private:
 
     std::unique_ptr<Ui::TformMain> FUi;
     app::TitleListModel* FTitleModel;
+    // The lines read before the last fill; their buffers take the next read.
+    app::TitleList FTitleRead;
+    app::ChoiceListModel* FDatumModel;
+    app::ChoiceListModel* FSpeziellModel;
+    app::ChoiceListModel* FStichwortModel;
+    // Keeps what the choice lists' sort learnt of the texts, from one fill to the next.
+    filtering::ChoiceListBuilder FChoiceListBuilder;
     platform::DialogService& FDialogs;
     const platform::LocaleServices& FLocale;
     reg::Register cds1;

@@ -2,14 +2,25 @@
 
 #include <QSize>
 
+#include <utility>
+
+#include "app/QtText.h"
+
 namespace app {
 
 TitleListModel::TitleListModel(int lineHeight, QObject* parent) : QAbstractListModel(parent), FLineHeight(lineHeight) {}
 
-void TitleListModel::SetTitles(QStringList titles) {
+void TitleListModel::SwapTitles(TextLines& lines) {
     beginResetModel();
-    FTitles = std::move(titles);
+    std::swap(FTitles, lines);
     endResetModel();
+}
+
+QModelIndex TitleListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= FTitles.size()) {
+        return {};
+    }
+    return createIndex(row, column);
 }
 
 int TitleListModel::rowCount(const QModelIndex& parent) const {
@@ -17,13 +28,13 @@ int TitleListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TitleListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= FTitles.size()) {
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= FTitles.size()) {
         return {};
     }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return FTitles[index.row()];
+            return ToQString(FTitles[static_cast<std::size_t>(index.row())]);
         case Qt::SizeHintRole:
             return QSize(0, FLineHeight);
         default:

@@ -1,27 +1,33 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QStringList>
+
+#include "app/TextLines.h"
 
 namespace app {
 
-// The lines of the title list. A list view over this model stays quick with 100,000 titles,
-// where one widget item per line would not.
+// The lines of the title list: a snapshot of the titles as the last fill read them, kept as
+// UTF-8. A line becomes a QString only when the view asks for it, which it does for the few
+// lines it shows.
 class TitleListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     explicit TitleListModel(int lineHeight, QObject* parent = nullptr);
 
-    // Replaces every line at once; the view's selection is gone afterwards.
-    void SetTitles(QStringList titles);
-    const QStringList& Titles() const { return FTitles; }
+    // Shows `lines` in place of every line, in one reset; the view's selection is gone
+    // afterwards. `lines` gets the previous lines back, so their buffers serve the next read.
+    void SwapTitles(TextLines& lines);
+    const TextLines& Titles() const { return FTitles; }
 
+    // The view's layout asks for the index of every line; this answers without the default's
+    // virtual calls back into the model.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QStringList FTitles;
+    TextLines FTitles;
     int FLineHeight;
 };
 

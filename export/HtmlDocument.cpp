@@ -50,7 +50,18 @@ constexpr std::string_view kHead[] = {
 };
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kBreak[] = "<br />";
+constexpr std::string_view kBreak = "<br />";
+
+// The document's own lines go out as they are, which is its encoding only while they are ASCII.
+constexpr bool IsAsciiLiteral(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(std::all_of(std::begin(kHead), std::end(kHead), IsAsciiLiteral));
 
 void AppendLine(std::string& out, std::string_view line) {
     out += line;
@@ -58,36 +69,34 @@ void AppendLine(std::string& out, std::string_view line) {
 }
 
 void AppendCell(std::string& out, std::string_view text) {
-    AppendLine(out, "      <td>");
-    out += "        ";
+    out += "      <td>\r\n        ";
     if (text.empty()) {
         out += "&nbsp;";
     } else {
         // Only the carriage return of a line break is marked up; its line feed stays in the line.
-        std::size_t start = 0;
-        for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', start)) {
-            out.append(text, start, cr - start);
+        // Cutting the text at a CR cuts no character, so each piece converts on its own.
+        for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
+            platform::AppendLatin1WithReferences(out, text.substr(0, cr));
             out += kBreak;
-            start = cr + 1;
+            text.remove_prefix(cr + 1);
         }
-        out.append(text, start);
+        platform::AppendLatin1WithReferences(out, text);
     }
-    out += kLineEnd;
-    AppendLine(out, "      </td>");
+    out += "\r\n      </td>\r\n";
 }
 
 }  // namespace
 
 std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl) {
-    // Sized once up front: the document of a large register runs to tens of megabytes.
-    auto cellSize = [](std::string_view text) {
-        return text.size() +
-               (std::size(kBreak) - 2) * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-    };
-    std::size_t size = 2048 + productUrl.size();
+    // Reserved once up front: the document of a large register runs to a hundred megabytes and
+    // must not be copied while it grows. Latin-1 takes no more bytes than UTF-8 except for
+    // references and the marked-up line breaks; the slack covers those without a counting pass
+    // (and costs nothing where it is not written to).
+    std::size_t text = 0;
     for (const ExportRow& row : rows) {
-        size += 256 + cellSize(row.datum) + cellSize(row.speziell) + cellSize(row.titel) + cellSize(row.beschreibung);
+        text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
     }
+    const std::size_t size = 2048 + 4 * productUrl.size() + 256 * rows.size() + text + text / 4;
     std::string out;
     out.reserve(size);
     for (std::string_view line : kHead) {
@@ -105,13 +114,13 @@ std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_vi
     }
     AppendLine(out, "  </table>");
     out += R"(  <p id="footer">Dieses Dokument wurde mit <a href=")";
-    out += productUrl;
+    platform::AppendLatin1WithReferences(out, productUrl);
     AppendLine(out, R"(">Kolvaro</a> erstellt.</p>)");
     AppendLine(out, "</body>");
     AppendLine(out, "</html>");
     AppendLine(out, "");
     AppendLine(out, R"(<!--  ##  ##   Code-Design by Quirmo | "Tavrek"   ##  ##  //-->)");
-    return platform::ToLatin1WithReferences(out);
+    return out;
 }
 
 std::string IoErrorText(int errorCode) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,30 @@ struct ChoiceLists {
     std::vector<std::string> keywords;    // distinct keywords (A-Z folded), collation order
 };
 
+// Collects the three lists like CollectChoiceLists and keeps, from one call to the next, what
+// depends only on texts and the locale: the collation key of every text it has met, and each
+// list of the last call, which is given again when its distinct texts came out the same. The
+// lists are therefore exactly those of CollectChoiceLists. Keep one builder per window and use
+// it with one locale; a call with another LocaleServices object starts afresh. The kept keys
+// are dropped when they grow well beyond the texts of the last call.
+class ChoiceListBuilder {
+public:
+    ChoiceListBuilder();
+    ~ChoiceListBuilder();
+    ChoiceListBuilder(ChoiceListBuilder&&) noexcept;
+    ChoiceListBuilder& operator=(ChoiceListBuilder&&) noexcept;
+
+    ChoiceLists Collect(reg::Register& cds1, const platform::LocaleServices& locale);
+
+private:
+    struct State;
+    std::unique_ptr<State> FState;
+};
+
 // Collects the three lists from the whole register: remembers the position, switches
 // filtering off, walks every record, switches filtering on and restores the position by its
-// number. The lists come out element for element as a selection sort leaves them.
+// number. The lists come out element for element as a selection sort leaves them. Each call
+// starts from nothing; a ChoiceListBuilder kept between calls is faster.
 ChoiceLists CollectChoiceLists(reg::Register& cds1, const platform::LocaleServices& locale);
 
 // The pure steps, for tests and benchmarks: texts in register order in, sorted lists out.
@@ -27,5 +51,10 @@ std::vector<std::string> DistinctCategories(const std::vector<std::string>& cate
                                             const platform::LocaleServices& locale);
 std::vector<std::string> DistinctKeywords(const std::vector<std::string>& keywordTexts,
                                           const platform::LocaleServices& locale);
+
+// The order in which a classic selection sort leaves keys given by rank (equal keys, equal rank;
+// each below rankLimit), exactly as SelectionSortOrder gives it, in time linear in the count and
+// the limit. result[i] is the index of the element that ends at i.
+std::vector<std::size_t> SelectionSortOrderOfRanks(const std::vector<std::uint32_t>& ranks, std::uint32_t rankLimit);
 
 }  // namespace filtering

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -161,6 +165,16 @@ public:
         if (bytes.empty() && FaultInjected(AtomicFileStep::Write)) {
             FailWithErrno("Cannot write", FPath);
         }
+        FWritten += bytes.size();
+    }
+
+    // Asks the system to start writing the last `count` bytes to the disk now, so that a file
+    // written in pieces is mostly on its way when Sync waits for all of it. Only a hint: Sync
+    // still gives the guarantee and reports any error, so its own result does not matter.
+    void StartWriteback([[maybe_unused]] std::size_t count) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+        ::sync_file_range(FFd, static_cast<off_t>(FWritten - count), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#endif
     }
 
     void Sync() {
@@ -188,7 +202,9 @@ public:
     }
 
     // Hands the closed file over to the caller, who then removes or renames it.
-    std::string Release() { return std::exchange(FPath, std::string()); }
+    std::string Release() {
+        return std::exchange(FPath, std::string());
+    }
 
     void RenameTo(const std::string& target, AtomicFileStep step) {
         if (FaultInjected(step) || ::rename(FPath.c_str(), target.c_str()) != 0) {
@@ -200,6 +216,7 @@ public:
 private:
     int FFd = -1;
     std::string FPath;
+    std::size_t FWritten = 0;
 };
 
 void SyncFolder(const std::string& folder) {
@@ -234,10 +251,10 @@ std::string PrepareBackup(const std::string& target, const struct stat& existing
     if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) {
         FailWithErrno("Cannot keep a backup of", target);
     }
-    const std::string bytes = ReadWholeFile(target);
+    const ByteBuffer bytes = ReadFileBytes(target);
     TemporaryFile copy;
     copy.Create(backup, &existing);
-    copy.Write(bytes);
+    copy.Write(bytes.View());
     if (sync) {
         copy.Sync();
     }
@@ -259,6 +276,12 @@ private:
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options) {
+    WriteFileAtomically(
+        path, [bytes](const ByteSink& sink) { sink(bytes); }, options);
+}
+
+void WriteFileAtomically(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+                         const AtomicWriteOptions& options) {
     if (path.empty()) {
         Fail(ENOENT, "Cannot write a file without a name");
     }
@@ -274,7 +297,19 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
 
     TemporaryFile temporary;
     temporary.Create(target, exists ? &existing : nullptr);
-    temporary.Write(bytes);
+    bool wroteAny = false;
+    produce([&temporary, &wroteAny, &options](std::string_view piece) {
+        if (!piece.empty()) {
+            temporary.Write(piece);
+            if (options.sync) {
+                temporary.StartWriteback(piece.size());
+            }
+            wroteAny = true;
+        }
+    });
+    if (!wroteAny) {
+        temporary.Write({});  // an empty file passes the write step as well
+    }
     if (options.sync) {
         temporary.Sync();
     }
@@ -301,7 +336,33 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
     }
 }
 
-std::string ReadWholeFile(const std::string& path) {
+void ByteBuffer::Free::operator()(char* data) const {
+    std::free(data);
+}
+
+ByteBuffer::ByteBuffer(std::size_t size) {
+    Resize(size);
+}
+
+ByteBuffer::ByteBuffer(std::string_view bytes) : ByteBuffer(bytes.size()) {
+    if (!bytes.empty()) {
+        std::memcpy(FData.get(), bytes.data(), bytes.size());
+    }
+}
+
+void ByteBuffer::Resize(std::size_t size) {
+    // realloc keeps an mmap'ed block's pages and remaps them; never asked for 0 bytes, whose
+    // result may be a null pointer.
+    void* const data = std::realloc(FData.get(), std::max<std::size_t>(size, 1));
+    if (data == nullptr) {
+        throw std::bad_alloc();
+    }
+    FData.release();  // realloc has freed the old block or kept it as the new one
+    FData.reset(static_cast<char*>(data));
+    FSize = size;
+}
+
+ByteBuffer ReadFileBytes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         FailWithErrno("Cannot open", path);
@@ -317,13 +378,13 @@ std::string ReadWholeFile(const std::string& path) {
     // One byte more than the size, so the read that finds the end needs no second buffer;
     // files of unknown size (pipes, /proc) grow the buffer as they go.
     const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    std::string data(expected > 0 ? expected + 1 : 64 * 1024, '\0');
+    ByteBuffer data(expected > 0 ? expected + 1 : 64 * 1024);
     std::size_t used = 0;
     for (;;) {
-        if (used == data.size()) {
-            data.resize(data.size() * 2);
+        if (used == data.Size()) {
+            data.Resize(data.Size() * 2);
         }
-        const ssize_t count = ::read(fd, data.data() + used, data.size() - used);
+        const ssize_t count = ::read(fd, data.Data() + used, data.Size() - used);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -335,8 +396,12 @@ std::string ReadWholeFile(const std::string& path) {
         }
         used += static_cast<std::size_t>(count);
     }
-    data.resize(used);
+    data.Resize(used);
     return data;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    return std::string(ReadFileBytes(path).View());
 }
 
 namespace testing {

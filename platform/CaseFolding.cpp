@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -50,32 +51,71 @@ char LowerAscii(unsigned char byte) {
     return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
 }
 
+// Number of bytes in front of the first one that `highBits` (a word's bits 0x80) marks; not zero.
+std::size_t BytesBeforeFirstHigh(std::uint64_t highBits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(highBits)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
+    }
+}
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view utf8) {
     const char* in = utf8.data();
     const std::size_t size = utf8.size();
+    const std::array<char32_t, kTableSize>& table = SmallFoldTable();
+    // Nearly every fold keeps a character's length, so the output starts at the input's size.
+    // Invariant: the output has room for the rest of the input at its present length
+    // (out.size() - to >= size - from), which makes the eight-byte stores below safe.
     std::string out(size, '\0');
     char* dst = out.data();
     std::size_t from = 0;
     std::size_t to = 0;
     while (from < size) {
-        for (std::uint64_t word; from + 8 <= size; from += 8, to += 8) {
+        if (from + 8 <= size) {
+            std::uint64_t word;
             std::memcpy(&word, in + from, sizeof word);
-            if (word & kHighBits) {
-                break;
+            const std::uint64_t high = word & kHighBits;
+            if (high == 0) {
+                word = LowerAscii8(word);
+                std::memcpy(dst + to, &word, sizeof word);
+                from += 8;
+                to += 8;
+                continue;
             }
-            word = LowerAscii8(word);
+            // The ASCII bytes in front of the first high one, lowered with the high bytes
+            // cleared (so no addition carries); what lands behind them is overwritten later.
+            const std::size_t ascii = BytesBeforeFirstHigh(high);
+            word = LowerAscii8(word & ~((high >> 7) * 0xFF));
             std::memcpy(dst + to, &word, sizeof word);
-        }
-        if (from == size) {
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(in[from]);
-        if (byte < 0x80) {
-            dst[to++] = LowerAscii(byte);
+            from += ascii;
+            to += ascii;
+        } else if (static_cast<unsigned char>(in[from]) < 0x80) {
+            dst[to++] = LowerAscii(static_cast<unsigned char>(in[from]));
             ++from;
             continue;
+        }
+
+        // in[from] is a byte of 0x80 or more. Two-byte characters that fold to two-byte
+        // characters (the umlauts, Greek, Cyrillic) go straight through the table.
+        const auto lead = static_cast<unsigned char>(in[from]);
+        if (lead >= 0xC2 && lead <= 0xDF && from + 1 < size &&
+            IsContinuation(static_cast<unsigned char>(in[from + 1]))) {
+            const char32_t cp = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(in[from + 1]) & 0x3Fu);
+            const char32_t folded = table[cp];
+            if (folded >= 0x80 && folded < 0x800) {
+                dst[to] = static_cast<char>(0xC0 | (folded >> 6));
+                dst[to + 1] = static_cast<char>(0x80 | (folded & 0x3F));
+                from += 2;
+                to += 2;
+                continue;
+            }
         }
         const std::size_t start = from;
         const char32_t cp = NextCodePoint(utf8, from);
@@ -92,8 +132,7 @@ std::string FoldCase(std::string_view utf8) {
         }
         char encoded[4];
         const std::size_t length = EncodeUtf8(folded, encoded);
-        // A few characters fold to a longer encoding (U+023A to U+2C65); the output then needs
-        // room beyond the input's size for the rest of the text.
+        // A few characters fold to a longer encoding (U+023A to U+2C65); keep the invariant.
         if (length > consumed && out.size() - to < (size - start) + (length - consumed)) {
             out.resize(out.size() + (length - consumed) + size / 16 + 16);
             dst = out.data();

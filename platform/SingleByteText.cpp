@@ -1,5 +1,7 @@
 #include "platform/SingleByteText.h"
 
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -32,51 +34,160 @@ std::size_t AsciiRunEnd(std::string_view text, std::size_t pos) {
     return pos;
 }
 
-void AppendReference(std::string& out, char32_t cp) {
-    out += "&#";
-    out += std::to_string(static_cast<unsigned long>(cp));
-    out += ';';
-}
-
 }  // namespace
 
 std::string ToLatin1WithReferences(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        // Documents are mostly ASCII: copy each run of it in one piece.
-        const std::size_t runEnd = AsciiRunEnd(utf8, pos);
-        if (runEnd != pos) {
-            out.append(utf8.data() + pos, runEnd - pos);
-            pos = runEnd;
-            continue;
-        }
-        const char32_t cp = NextCodePoint(utf8, pos);
-        if (cp == kInvalidCodePoint) {
-            AppendReference(out, 0xFFFD);
-        } else if (cp <= 0xFF) {
-            out.push_back(static_cast<char>(cp));
-        } else {
-            AppendReference(out, cp);
-        }
-    }
+    AppendLatin1WithReferences(out, utf8);
     return out;
 }
 
 std::string Windows1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.push_back(c);
-        } else if (byte < 0xA0) {
-            AppendUtf8(out, kHighControls[byte - 0x80]);
-        } else {
-            AppendUtf8(out, byte);
+    // Each byte from 0x80 on as its UTF-8 sequence of two or three bytes, ready to copy.
+    struct Sequence {
+        char bytes[3];
+        unsigned char length;
+    };
+    struct HighBytes {
+        Sequence sequences[128];
+    };
+    static constexpr HighBytes kHighBytes = [] {
+        HighBytes table{};
+        for (unsigned i = 0; i < 128; ++i) {
+            const char32_t c = i < 0x20 ? kHighControls[i] : 0x80 + i;
+            Sequence& sequence = table.sequences[i];
+            if (c < 0x800) {
+                sequence = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+            } else {
+                sequence = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                             static_cast<char>(0x80 | (c & 0x3F))},
+                            3};
+            }
         }
+        return table;
+    }();
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    // The text goes in blocks, each written through a pointer into room for its worst case of
+    // three bytes for each byte; the room beyond what was written is cut off again.
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kWorstGrowth = 3;
+
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4 + kWorstGrowth * kBlock);
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    while (in < end) {
+        const char* const blockEnd = end - in > static_cast<std::ptrdiff_t>(kBlock) ? in + kBlock : end;
+        const std::size_t used = out.size();
+        out.resize(used + kWorstGrowth * static_cast<std::size_t>(blockEnd - in));
+        char* to = out.data() + used;
+        while (in < blockEnd) {
+            if (blockEnd - in >= 8) {
+                // Texts are mostly ASCII: eight bytes go as they are, and what follows a byte
+                // from 0x80 on is written over next.
+                std::uint64_t word;
+                std::memcpy(&word, in, sizeof word);
+                std::memcpy(to, &word, sizeof word);
+                if ((word & kHighBits) == 0) {
+                    in += 8;
+                    to += 8;
+                    continue;
+                }
+                while (static_cast<unsigned char>(*in) < 0x80) {
+                    ++in;
+                    ++to;
+                }
+            } else if (static_cast<unsigned char>(*in) < 0x80) {
+                *to++ = *in++;
+                continue;
+            }
+            const Sequence& sequence = kHighBytes.sequences[static_cast<unsigned char>(*in++) - 0x80];
+            std::memcpy(to, sequence.bytes, sizeof sequence.bytes);
+            to += sequence.length;
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
     }
     return out;
+}
+
+namespace {
+
+// Number of bytes in front of the first one that `highBits` (a word's bits 0x80) marks; not zero.
+std::size_t BytesBeforeFirstHigh(std::uint64_t highBits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(highBits)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
+    }
+}
+
+// "&#<decimal>;" into `out`, which has room for twelve bytes; returns its length.
+std::size_t FormatReference(char32_t cp, char* out) {
+    out[0] = '&';
+    out[1] = '#';
+    char* end = std::to_chars(out + 2, out + 11, static_cast<std::uint32_t>(cp)).ptr;
+    *end++ = ';';
+    return static_cast<std::size_t>(end - out);
+}
+
+}  // namespace
+
+void AppendLatin1WithReferences(std::string& out, std::string_view utf8) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const char* in = utf8.data();
+    const std::size_t size = utf8.size();
+    // A character takes no more bytes in Latin-1 than in UTF-8, except as a reference. So the
+    // output keeps room for the rest of the input at its present length
+    // (out.size() - to >= size - from), and only a reference may have to make more.
+    std::size_t to = out.size();
+    out.resize(to + size);
+    char* dst = out.data();
+    std::size_t from = 0;
+    while (from < size) {
+        if (from + 8 <= size) {
+            // Documents are mostly ASCII: eight bytes go as they are, up to the first high one;
+            // what lands behind it is overwritten next.
+            std::uint64_t word;
+            std::memcpy(&word, in + from, sizeof word);
+            std::memcpy(dst + to, &word, sizeof word);
+            const std::uint64_t high = word & kHighBits;
+            if (high == 0) {
+                from += 8;
+                to += 8;
+                continue;
+            }
+            const std::size_t ascii = BytesBeforeFirstHigh(high);
+            from += ascii;
+            to += ascii;
+        } else if (static_cast<unsigned char>(in[from]) < 0x80) {
+            const std::size_t runEnd = AsciiRunEnd(utf8, from);
+            std::memcpy(dst + to, in + from, runEnd - from);
+            to += runEnd - from;
+            from = runEnd;
+            continue;
+        }
+        // U+0080..U+00FF, the umlauts and "ß" among them: lead byte C2 or C3 and one more.
+        const auto lead = static_cast<unsigned char>(in[from]);
+        if ((lead == 0xC2 || lead == 0xC3) && from + 1 < size &&
+            (static_cast<unsigned char>(in[from + 1]) & 0xC0) == 0x80) {
+            dst[to++] = static_cast<char>(((lead & 0x03u) << 6) | (static_cast<unsigned char>(in[from + 1]) & 0x3Fu));
+            from += 2;
+            continue;
+        }
+        const std::size_t start = from;
+        const char32_t cp = NextCodePoint(utf8, from);
+        char reference[12];
+        const std::size_t length = FormatReference(cp == kInvalidCodePoint ? 0xFFFD : cp, reference);
+        const std::size_t consumed = from - start;
+        if (length > consumed && out.size() - to < (size - start) + (length - consumed)) {
+            out.resize(out.size() + (length - consumed) + size / 8 + 16);
+            dst = out.data();
+        }
+        std::memcpy(dst + to, reference, length);
+        to += length;
+    }
+    out.resize(to);
 }
 
 }  // namespace platform

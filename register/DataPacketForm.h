@@ -2,10 +2,15 @@
 
 // What the data-packet reader and writer share: attribute names and the text conventions.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace reg::datapacket {
 
@@ -84,12 +89,56 @@ inline constexpr std::uint64_t ZeroByteBits(std::uint64_t word) {
     return (word - kEveryByte) & ~word & kHighBits;
 }
 
-inline const char* SkipAscii(const char* p, const char* end) {
-    while (end - p >= 8 && (LoadWord(p) & kHighBits) == 0) {
-        p += 8;
+// Whether a well-formed two-byte sequence stands at `p` (a lead byte from 0x80 on).
+inline bool IsTwoByteSequence(const char* p, const char* end) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    return lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80;
+}
+
+// The first byte from `p` on that starts neither ASCII nor a well-formed two-byte sequence, or
+// with `kToZero` is a zero byte. The texts are German: an umlaut every few words would stop a
+// scan for ASCII alone that often.
+template <bool kToZero = false>
+const char* SkipCommonText(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, always: neither whether a block holds umlauts (which could not be
+    // predicted) nor where its last sequence ends (which would hold up the next load) decides
+    // the step. A lead byte in a block's last place expects a continuation first in the next.
+    unsigned pendingLead = 0;
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        // As signed bytes, continuation bytes 0x80..0xBF are below -64 and lead bytes 0xC2..0xDF
+        // lie from -62 to -33.
+        const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
+        const unsigned expected = ((leads << 1) | pendingLead) & 0xFFFF;
+        unsigned faults = (high & ~continuations & ~leads) | (continuations ^ expected);
+        if constexpr (kToZero) {
+            faults |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        }
+        if (faults != 0) {
+            // Where a continuation byte is missing, the sequence begins one byte earlier.
+            const auto at = static_cast<unsigned>(std::countr_zero(faults));
+            return p + at - ((expected >> at) & 1);
+        }
+        pendingLead = leads >> 15;
+        p += 16;
     }
-    while (p < end && static_cast<unsigned char>(*p) < 0x80) {
-        ++p;
+    p -= pendingLead;
+#endif
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            if (kToZero && *p == '\0') {
+                break;
+            }
+            ++p;
+        } else if (IsTwoByteSequence(p, end)) {
+            p += 2;
+        } else {
+            break;
+        }
     }
     return p;
 }
@@ -97,7 +146,7 @@ inline const char* SkipAscii(const char* p, const char* end) {
 inline bool IsUtf8(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    while ((p = SkipAscii(p, end)) < end) {
+    while ((p = SkipCommonText(p, end)) < end) {
         const std::size_t length = Utf8SequenceLength(p, end);
         if (length == 0) {
             return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +10,13 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/SingleByteText.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketForm.h"
@@ -161,23 +164,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-// The file's text as UTF-8, without byte-order mark. Offsets into it are offsets of the parsed
-// buffer, since parsing in place keeps every string where it stands.
-std::string Utf8Text(std::string_view bytes, const DetectedEncoding& detected) {
-    const std::string_view body = bytes.substr(detected.bomLength);
-    switch (detected.encoding) {
-        case Encoding::Utf16LittleEndian:
-            return Utf16ToUtf8(body, false);
-        case Encoding::Utf16BigEndian:
-            return Utf16ToUtf8(body, true);
-        case Encoding::Windows1252:
-            return platform::Windows1252ToUtf8(body);
-        case Encoding::Utf8:
-            break;
-    }
-    return std::string(body);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Texts
 
@@ -193,7 +179,7 @@ bool IsIrregular(const char* p, const char* end, std::size_t length) {
 
 // The end of the run from `p` on that a text copies as it stands: ASCII and regular UTF-8.
 const char* RegularRunEnd(const char* p, const char* end) {
-    while ((p = SkipAscii(p, end)) < end) {
+    while ((p = SkipCommonText(p, end)) < end) {
         const std::size_t length = Utf8SequenceLength(p, end);
         if (IsIrregular(p, end, length)) {
             break;
@@ -203,19 +189,30 @@ const char* RegularRunEnd(const char* p, const char* end) {
     return p;
 }
 
-// A text attribute's value as the record keeps it: valid UTF-8 (character references can make
-// surrogates or worse) with escaped controls restored.
-std::string TextValue(const char* value) {
-    const std::string_view raw(value);
-    const char* const end = raw.data() + raw.size();
-    const char* p = RegularRunEnd(raw.data(), end);
-    if (p == end) {
-        return std::string(raw);
+// Sets a text attribute's value as the record keeps it: valid UTF-8 (character references can
+// make surrogates or worse) with escaped controls restored. `value` ends with a zero byte before
+// `limit`, the end of the parsed text. Almost every value is regular: one scan finds its end and
+// checks it, and it becomes its string in one allocation and one copy.
+void AssignText(std::optional<std::string>& target, const char* value, const char* limit) {
+    const char* p = value;
+    for (;;) {
+        p = SkipCommonText<true>(p, limit);
+        if (p == limit || *p == '\0') {
+            target.emplace(value, static_cast<std::size_t>(p - value));
+            return;
+        }
+        const std::size_t length = Utf8SequenceLength(p, limit);
+        if (IsIrregular(p, limit, length)) {
+            break;
+        }
+        p += length;
     }
 
-    std::string text;
-    text.reserve(raw.size());
-    text.append(raw.data(), static_cast<std::size_t>(p - raw.data()));
+    const std::size_t size = static_cast<std::size_t>(p - value) + std::strlen(p);
+    const char* const end = value + size;
+    std::string& text = target.emplace();
+    text.reserve(size);
+    text.append(value, static_cast<std::size_t>(p - value));
     while (p < end) {
         const std::size_t length = Utf8SequenceLength(p, end);
         if (length == 0 || IsNoncharacter(p, length)) {
@@ -240,7 +237,6 @@ std::string TextValue(const char* value) {
         p = RegularRunEnd(p, end);
         text.append(run, static_cast<std::size_t>(p - run));
     }
-    return text;
 }
 
 // At most 40 bytes of a value for an error text, cut before a character boundary.
@@ -257,7 +253,7 @@ std::string Quoted(std::string_view value) {
     quoted.reserve(cut + 5);
     quoted += '\'';
     quoted.append(value.data(), cut);
-    quoted += cut < value.size() ? "...'" : "'";
+    quoted.append(cut < value.size() ? std::string_view("...'") : std::string_view("'"));
     return quoted;
 }
 
@@ -337,6 +333,42 @@ std::optional<std::size_t> FieldByAttributeName(std::string_view name) {
     return std::nullopt;
 }
 
+// Where each record's ID stands, to name both places of a doubled one. Open addressing in one
+// block: a node per ID would cost as many allocations as there are records.
+class IdPlaces {
+public:
+    // Room for `count` IDs with more than half of the slots free.
+    explicit IdPlaces(std::size_t count)
+        : FBits(static_cast<unsigned>(std::bit_width(std::max<std::size_t>(count, 8))) + 1),
+          FSlots(std::size_t{1} << FBits) {}
+
+    // Keeps the place of `id` unless it has one already; returns that earlier place, or nullptr.
+    const char* Insert(std::int32_t id, const char* place) {
+        const std::size_t mask = FSlots.size() - 1;
+        // Fibonacci hashing: the top bits of the product spread neighbouring IDs.
+        const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * kGoldenRatio;
+        for (std::size_t i = hash >> (64 - FBits);; i = (i + 1) & mask) {
+            Slot& slot = FSlots[i];
+            if (slot.place == nullptr) {
+                slot = {id, place};
+                return nullptr;
+            }
+            if (slot.id == id) {
+                return slot.place;
+            }
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;
+    struct Slot {
+        std::int32_t id = 0;
+        const char* place = nullptr;  // never null for a kept ID
+    };
+    unsigned FBits;
+    std::vector<Slot> FSlots;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 // One ROW as it stands: its attribute values (nullptr where it lacks one), which point into
@@ -349,12 +381,15 @@ struct Row {
 
 class Reader {
 public:
-    Reader(std::string_view bytes, const std::string& fileName, const std::string& registerName)
-        : FBytes(bytes), FFileName(fileName), FRegisterName(registerName) {}
+    Reader(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName)
+        : FBytes(std::move(bytes)), FFileName(fileName), FRegisterName(registerName) {}
 
     RegisterImage Read();
 
 private:
+    void TakeText();
+    void TakeWindows1252Text();
+    void IndexLines();
     void Parse();
     pugi::xml_node Root() const;
     pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
@@ -370,14 +405,21 @@ private:
     std::size_t LineAt(std::size_t offset) const;
     std::size_t LineOf(const char* where) const;
 
-    std::string_view FBytes;
+    std::string_view Text() const { return {FText.data(), FText.size()}; }
+
+    platform::ByteBuffer FBytes;  // the file; for UTF-8 also the text that is parsed
     const std::string& FFileName;
     const std::string& FRegisterName;
-    DetectedEncoding FEncoding;
-    std::string FBuffer;
+    std::string FConverted;  // the text of a UTF-16 file
+    // The UTF-8 text without byte-order mark, parsed in place: pugixml ends every name and value
+    // with a zero byte there and shortens values where it resolves references, so the strings
+    // stay where they stood in the file.
+    std::span<char> FText;
     pugi::xml_document FDocument;
-    // The unparsed text, made again only to count lines for an error.
-    mutable std::optional<std::string> FPristine;
+    // Where the text's line breaks stood before the parse overwrote some of them, for the line
+    // numbers of errors; a text that is mostly line breaks is kept whole instead.
+    std::vector<std::size_t> FLineBreaks;
+    std::optional<std::string> FPristine;
 };
 
 void Reader::Fail(const std::string& fault) const {
@@ -389,20 +431,93 @@ void Reader::FailAt(const char* where, const std::string& fault) const {
 }
 
 std::size_t Reader::LineAt(std::size_t offset) const {
-    if (!FPristine) {
-        FPristine = Utf8Text(FBytes, FEncoding);
+    if (FPristine) {
+        const std::size_t end = std::min(offset, FPristine->size());
+        return 1 + static_cast<std::size_t>(std::count(FPristine->begin(), FPristine->begin() + end, '\n'));
     }
-    const std::size_t end = std::min(offset, FPristine->size());
-    return 1 + static_cast<std::size_t>(std::count(FPristine->begin(), FPristine->begin() + end, '\n'));
+    return 1 + static_cast<std::size_t>(std::lower_bound(FLineBreaks.begin(), FLineBreaks.end(), offset) -
+                                        FLineBreaks.begin());
 }
 
 std::size_t Reader::LineOf(const char* where) const {
-    const char* const begin = FBuffer.data();
+    const char* const begin = FText.data();
     const std::less<const char*> before;
-    if (before(where, begin) || before(begin + FBuffer.size(), where)) {
+    if (before(where, begin) || before(begin + FText.size(), where)) {
         return LineAt(0);
     }
     return LineAt(static_cast<std::size_t>(where - begin));
+}
+
+// The text to parse: a UTF-8 file's own bytes after a byte-order mark, a Windows-1252 file
+// converted where it stands, or a UTF-16 file's conversion, after which its bytes are let go.
+void Reader::TakeText() {
+    const DetectedEncoding detected = DetectEncoding(FBytes.View());
+    const std::string_view body = FBytes.View().substr(detected.bomLength);
+    switch (detected.encoding) {
+        case Encoding::Utf8:
+            FText = std::span<char>(FBytes.Data() + detected.bomLength, body.size());
+            return;
+        case Encoding::Utf16LittleEndian:
+            FConverted = Utf16ToUtf8(body, false);
+            break;
+        case Encoding::Utf16BigEndian:
+            FConverted = Utf16ToUtf8(body, true);
+            break;
+        case Encoding::Windows1252:
+            TakeWindows1252Text();
+            return;
+    }
+    FBytes = platform::ByteBuffer();
+    FText = std::span<char>(FConverted.data(), FConverted.size());
+}
+
+// Converts the file where it stands, which costs no second buffer of its size: the buffer grows
+// by the most the conversion can add (each byte from 0x80 on becomes at most three bytes of UTF-8,
+// as the code page holds only characters below U+10000), and pieces are converted from the end
+// backwards, so no piece's output reaches bytes that are still to be converted. The text then
+// begins where the last piece landed.
+void Reader::TakeWindows1252Text() {
+    constexpr std::size_t kPiece = 64 * 1024;
+    const std::size_t size = FBytes.Size();
+    std::size_t highBytes = 0;
+    const char* const bytes = FBytes.Data();
+    std::size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        highBytes += static_cast<std::size_t>(std::popcount(LoadWord(bytes + i) & kHighBits));
+    }
+    for (; i < size; ++i) {
+        highBytes += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;
+    }
+    FBytes.Resize(size + 2 * highBytes);
+
+    char* const data = FBytes.Data();
+    std::size_t unconverted = size;
+    std::size_t text = FBytes.Size();
+    while (unconverted > 0) {
+        const std::size_t count = std::min(kPiece, unconverted);
+        const std::string piece = platform::Windows1252ToUtf8(std::string_view(data + unconverted - count, count));
+        text -= piece.size();
+        std::memcpy(data + text, piece.data(), piece.size());
+        unconverted -= count;
+    }
+    FText = std::span<char>(data + text, FBytes.Size() - text);
+}
+
+void Reader::IndexLines() {
+    // The offsets take at most a quarter of the text's size (one per 32 bytes); a text with more
+    // line breaks is copied whole instead, so a file of blank lines costs no more than itself.
+    const std::size_t limit = FText.size() / 32;
+    const char* const begin = FText.data();
+    const char* const end = begin + FText.size();
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p) {
+        if (FLineBreaks.size() == limit) {
+            FLineBreaks = {};
+            FPristine.emplace(Text());
+            return;
+        }
+        FLineBreaks.push_back(static_cast<std::size_t>(p - begin));
+    }
 }
 
 std::string_view ParseFault(pugi::xml_parse_status status) {
@@ -435,27 +550,28 @@ std::string_view ParseFault(pugi::xml_parse_status status) {
 }
 
 void Reader::Parse() {
-    const std::size_t first = FBuffer.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
+    const std::string_view text = Text();
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
         Fail("the file is empty");
     }
-    if (FBuffer[first] != '<') {
+    if (text[first] != '<') {
         Fail("it is not XML");
     }
 
     // No document type declaration is ever processed: its entities could expand without bound
     // or name other files. It can only stand in the prolog, before the first element.
-    for (std::size_t at = first; at != std::string::npos; at = FBuffer.find_first_not_of(" \t\r\n", at)) {
-        const std::string_view rest = std::string_view(FBuffer).substr(at);
-        std::size_t close = std::string::npos;
+    for (std::size_t at = first; at != std::string_view::npos; at = text.find_first_not_of(" \t\r\n", at)) {
+        const std::string_view rest = text.substr(at);
+        std::size_t close = std::string_view::npos;
         if (rest.starts_with("<!DOCTYPE")) {
-            FailAt(FBuffer.data() + at, "a document type declaration (DOCTYPE), which register files never have");
+            FailAt(text.data() + at, "a document type declaration (DOCTYPE), which register files never have");
         } else if (rest.starts_with("<?")) {
-            close = FBuffer.find("?>", at + 2);
-            at = close == std::string::npos ? close : close + 2;
+            close = text.find("?>", at + 2);
+            at = close == std::string_view::npos ? close : close + 2;
         } else if (rest.starts_with("<!--")) {
-            close = FBuffer.find("-->", at + 4);
-            at = close == std::string::npos ? close : close + 3;
+            close = text.find("-->", at + 4);
+            at = close == std::string_view::npos ? close : close + 3;
         } else {
             break;
         }
@@ -464,15 +580,15 @@ void Reader::Parse() {
     // In place, so the buffer is the only copy of the text; pugixml itself knows only XML's own
     // entities and character references and never opens a file.
     const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
-        FBuffer.data(), FBuffer.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+        FText.data(), FText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory) {
         throw RegisterError("File '" + FFileName + "' is too large to read: not enough memory");
     }
     if (!result) {
         const auto offset = static_cast<std::size_t>(result.offset);
         // Elements still open at the end: the file was cut off.
-        if (result.status == pugi::status_end_element_mismatch && offset + 1 >= FBuffer.size()) {
-            Fail("the file breaks off at line " + std::to_string(LineAt(FBuffer.size())));
+        if (result.status == pugi::status_end_element_mismatch && offset + 1 >= FText.size()) {
+            Fail("the file breaks off at line " + std::to_string(LineAt(FText.size())));
         }
         Fail("line " + std::to_string(LineAt(offset)) + ": the XML holds " + std::string(ParseFault(result.status)));
     }
@@ -648,9 +764,7 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
     RegisterImage image;
     image.records.reserve(static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const Row& row) { return (row.state & kNoRecordStates) == 0; })));
-    // Where each record's ID stands, to name both places of a doubled one.
-    std::unordered_map<std::int32_t, const char*> idPlaces;
-    idPlaces.reserve(image.records.capacity());
+    IdPlaces idPlaces(image.records.capacity());
     long long highestId = 0;
 
     for (const Row& row : rows) {
@@ -673,24 +787,30 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
         if (!id) {
             FailAt(row.element, "a row without ID");
         }
-        if (const auto [place, inserted] = idPlaces.emplace(*id, row.values[kId]); !inserted) {
+        if (const char* const first = idPlaces.Insert(*id, row.values[kId])) {
             FailAt(row.values[kId], "ID " + std::to_string(*id) + " stands a second time (first in line " +
-                                        std::to_string(LineOf(place->second)) + ")");
+                                        std::to_string(LineOf(first)) + ")");
         }
 
         Record& record = image.records.emplace_back();
         record.ID = *id;
         record.Datum = date;
-        const auto text = [&row](std::size_t field) -> std::optional<std::string> {
-            if (!row.values[field]) {
-                return std::nullopt;
+        const auto text = [this, &row](std::optional<std::string>& target, std::size_t field) {
+            const char* const value = row.values[field];
+            if (!value) {
+                return;
             }
-            return TextValue(row.values[field]);
+            // Parsed values stand in the text, so the scan may look ahead to its end; anything
+            // else is scanned only as far as it reaches.
+            const char* const limit = FText.data() + FText.size();
+            const std::less<const char*> before;
+            const bool inText = !before(value, FText.data()) && before(value, limit);
+            AssignText(target, value, inText ? limit : value + std::strlen(value) + 1);
         };
-        record.Speziell = text(kSpeziell);
-        record.Titel = text(kTitel);
-        record.Stichworte = text(kStichworte);
-        record.Beschreibung = text(kBeschreibung);
+        text(record.Speziell, kSpeziell);
+        text(record.Titel, kTitel);
+        text(record.Stichworte, kStichworte);
+        text(record.Beschreibung, kBeschreibung);
     }
 
     // The counter never falls to or below an ID the file holds, so no ID is given twice.
@@ -711,11 +831,11 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
 }
 
 RegisterImage Reader::Read() {
-    if (FBytes.empty()) {
+    if (FBytes.Size() == 0) {
         Fail("the file is empty");
     }
-    FEncoding = DetectEncoding(FBytes);
-    FBuffer = Utf8Text(FBytes, FEncoding);
+    TakeText();
+    IndexLines();
     Parse();
 
     const pugi::xml_node root = Root();
@@ -739,7 +859,11 @@ RegisterImage Reader::Read() {
 }  // namespace
 
 RegisterImage ReadDataPacket(std::string_view bytes, const std::string& fileName, const std::string& registerName) {
-    return Reader(bytes, fileName, registerName).Read();
+    return ReadDataPacket(platform::ByteBuffer(bytes), fileName, registerName);
+}
+
+RegisterImage ReadDataPacket(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName) {
+    return Reader(std::move(bytes), fileName, registerName).Read();
 }
 
 }  // namespace reg

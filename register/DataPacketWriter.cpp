@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,33 +47,42 @@ constexpr std::uint64_t CareBits(std::uint64_t word) {
            ZeroByteBits(word ^ (kEveryByte * '"'));
 }
 
-// The first byte from `p` on that is markup or a control, and with `kHighBytes` also the first
-// byte from 0x80 on; it may stop earlier within the last seven bytes, which the caller then
-// looks at one by one. Texts are long and mostly plain, so this is where writing spends its time.
-template <bool kHighBytes>
+// The first byte from `p` on that is markup, a control, or starts anything but ASCII or a
+// well-formed two-byte sequence (the umlauts); it may stop earlier within the last fifteen bytes,
+// which the caller then looks at one by one. Texts are long and mostly plain, so this is where
+// writing spends its time; as in SkipCommonText, the step never depends on the bytes.
 const char* SkipPlain(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i less = _mm_set1_epi8('<');
     const __m128i greater = _mm_set1_epi8('>');
     const __m128i quote = _mm_set1_epi8('"');
+    unsigned pendingLead = 0;
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
         // Signed, bytes from 0x80 on are negative and so below a blank as well.
-        const __m128i controls = kHighBytes ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
-                                            : _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-        const __m128i care =
-            _mm_or_si128(_mm_or_si128(controls, _mm_cmpeq_epi8(bytes, ampersand)),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)),
-                                      _mm_cmpeq_epi8(bytes, quote)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(care));
-        if (mask != 0) {
-            return p + std::countr_zero(mask);
+        const auto belowBlank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
+        const auto markup = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, quote)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)))));
+        const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
+        const unsigned expected = ((leads << 1) | pendingLead) & 0xFFFF;
+        const unsigned care =
+            (belowBlank & ~high) | markup | (high & ~continuations & ~leads) | (continuations ^ expected);
+        if (care != 0) {
+            // Where a continuation byte is missing, the sequence begins one byte earlier.
+            const auto at = static_cast<unsigned>(std::countr_zero(care));
+            return p + at - ((expected >> at) & 1);
         }
+        pendingLead = leads >> 15;
         p += 16;
     }
+    p -= pendingLead;
 #endif
-    if constexpr (kHighBytes && std::endian::native == std::endian::little) {
+    if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             const std::uint64_t care = CareBits(LoadWord(p));
             if (care != 0) {
@@ -128,21 +139,21 @@ constexpr std::array<ByteClass, 256> kByteClasses = [] {
 
 constexpr std::string_view kDoubledEscape = "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD";
 
-// The file under construction: one std::string, sized ahead and written through a cursor, so
-// that a text costs no bookkeeping per byte. It doubles if an estimate falls short.
+// The longest stretch that Room is asked for: one slice of a text at its worst (see AppendText).
+constexpr std::size_t kMaxRoom = 32 * 1024;
+
+// The file under construction, written through a cursor into a buffer that goes to the sink
+// whenever the next stretch might not fit, so that a text costs no bookkeeping per byte and the
+// whole file is never held at once.
 class Output {
 public:
-    explicit Output(std::size_t estimate) {
-        FText.resize(estimate);
-        FCursor = FText.data();
-    }
+    explicit Output(const std::function<void(std::string_view)>& sink)
+        : FSink(sink), FBuffer(new char[kCapacity]), FCursor(FBuffer.get()) {}
 
-    // Makes room for `count` more bytes behind the cursor.
+    // Makes room for `count` (at most kMaxRoom) more bytes behind the cursor.
     char* Room(std::size_t count) {
-        const auto used = static_cast<std::size_t>(FCursor - FText.data());
-        if (FText.size() - used < count) {
-            FText.resize(std::max(FText.size() * 2, used + count));
-            FCursor = FText.data() + used;
+        if (static_cast<std::size_t>(FBuffer.get() + kCapacity - FCursor) < count) {
+            Flush();
         }
         return FCursor;
     }
@@ -154,14 +165,21 @@ public:
         FCursor = cursor + text.size();
     }
 
-    std::string Finish() && {
-        FText.resize(static_cast<std::size_t>(FCursor - FText.data()));
-        return std::move(FText);
+    void Flush() {
+        if (FCursor != FBuffer.get()) {
+            FSink(std::string_view(FBuffer.get(), static_cast<std::size_t>(FCursor - FBuffer.get())));
+            FCursor = FBuffer.get();
+        }
     }
 
 private:
-    std::string FText;
-    char* FCursor = nullptr;
+    // Large enough that writing costs few system calls, small enough to stay in the cache.
+    static constexpr std::size_t kCapacity = 1024 * 1024;
+    static_assert(kCapacity >= kMaxRoom);
+
+    const std::function<void(std::string_view)>& FSink;
+    std::unique_ptr<char[]> FBuffer;  // not cleared: every byte is written before it is sent
+    char* FCursor;
 };
 
 char* Put(char* cursor, std::string_view text) {
@@ -175,6 +193,7 @@ char* Put(char* cursor, std::string_view text) {
 void AppendText(Output& out, std::string_view text) {
     constexpr std::size_t kSlice = 4096;
     constexpr std::size_t kWorstGrowth = 6;
+    static_assert((kSlice + 3) * kWorstGrowth <= kMaxRoom);
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
@@ -186,7 +205,7 @@ void AppendText(Output& out, std::string_view text) {
             std::string_view replacement;
             std::size_t length = 0;
             while (p < sliceEnd) {
-                p = SkipPlain<true>(p, sliceEnd);
+                p = SkipPlain(p, sliceEnd);
                 if (p == sliceEnd) {
                     break;
                 }
@@ -232,24 +251,6 @@ void AppendText(Output& out, std::string_view text) {
     }
 }
 
-// What a text takes in the file, counting the references of markup and controls. Exact for
-// valid UTF-8 without the control escape; for anything else the file grows while it is written.
-std::size_t EscapedSize(const std::optional<std::string>& text) {
-    if (!text) {
-        return 0;
-    }
-    std::size_t size = text->size();
-    const char* p = text->data();
-    const char* const end = p + text->size();
-    while ((p = SkipPlain<false>(p, end)) < end) {
-        const auto byte = static_cast<unsigned char>(*p++);
-        if (byte < 0x80 && !kReplacements[byte].empty()) {
-            size += kReplacements[byte].size() - 1;
-        }
-    }
-    return size;
-}
-
 void AppendNumber(Output& out, long long value) {
     char* cursor = out.Room(24);
     out.Advance(std::to_chars(cursor, cursor + 24, value).ptr);
@@ -290,20 +291,8 @@ void AppendDateAttribute(Output& out, const std::optional<platform::Date>& date)
 
 }  // namespace
 
-std::string WriteDataPacket(const RegisterImage& image) {
-    // The texts as they will stand, the fixed part of each row, and room for the worst case of
-    // one slice of a text: the string is sized once, and grows only for a text that is no valid
-    // UTF-8 or holds the control escape.
-    std::size_t textBytes = 0;
-    for (const Record& record : image.records) {
-        textBytes += EscapedSize(record.Speziell) + EscapedSize(record.Titel) + EscapedSize(record.Stichworte) +
-                     EscapedSize(record.Beschreibung);
-    }
-    constexpr std::size_t kRowOverhead = 120;
-    constexpr std::size_t kSliceRoom = 32 * 1024;
-    Output out(kHead.size() + kRowDataStart.size() + kTail.size() + textBytes + image.records.size() * kRowOverhead +
-               kSliceRoom);
-
+void WriteDataPacket(const RegisterImage& image, const std::function<void(std::string_view)>& sink) {
+    Output out(sink);
     out.Append(kHead);
     AppendNumber(out, image.autoIncValue);
     out.Append(kRowDataStart);
@@ -319,7 +308,23 @@ std::string WriteDataPacket(const RegisterImage& image) {
         out.Append("/>\n");
     }
     out.Append(kTail);
-    return std::move(out).Finish();
+    out.Flush();
+}
+
+std::string WriteDataPacket(const RegisterImage& image) {
+    // Room for the texts, a tenth more for references, and the fixed part of each row; the
+    // string grows only for texts that are mostly markup or line breaks.
+    const auto size = [](const std::optional<std::string>& text) { return text ? text->size() : 0; };
+    std::size_t textBytes = 0;
+    for (const Record& record : image.records) {
+        textBytes += size(record.Speziell) + size(record.Titel) + size(record.Stichworte) + size(record.Beschreibung);
+    }
+    constexpr std::size_t kRowOverhead = 120;
+    std::string text;
+    text.reserve(kHead.size() + kRowDataStart.size() + kTail.size() + textBytes + textBytes / 10 +
+                 image.records.size() * kRowOverhead);
+    WriteDataPacket(image, [&text](std::string_view piece) { text.append(piece); });
+    return text;
 }
 
 }  // namespace reg

@@ -402,13 +402,13 @@ void Register::Close() {
 
 void Register::LoadFromFile(const std::string& fileName) {
     Close();
-    std::string bytes;
+    platform::ByteBuffer bytes;
     try {
-        bytes = platform::ReadWholeFile(fileName);
+        bytes = platform::ReadFileBytes(fileName);
     } catch (const std::system_error&) {
         throw RegisterError("Cannot open file " + fileName);
     }
-    Open(ReadDataPacket(bytes, fileName, FName));
+    Open(ReadDataPacket(std::move(bytes), fileName, FName));
 }
 
 void Register::SaveToFile(const std::string& fileName) {
@@ -416,9 +416,10 @@ void Register::SaveToFile(const std::string& fileName) {
         return;
     }
     LeaveEdit();
-    const std::string bytes = WriteDataPacket(FImpl->image);
+    // Written while it is made, so the file's text is never held whole in memory.
+    const auto produce = [this](const platform::ByteSink& sink) { WriteDataPacket(FImpl->image, sink); };
     try {
-        platform::WriteFileAtomically(fileName, bytes, {.keepBackup = true, .sync = true});
+        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true});
     } catch (const std::system_error&) {
         throw RegisterError("Cannot create file " + fileName);
     }

@@ -71,6 +71,33 @@ TEST_F(RecordViewTest, TitleListOfAnEmptyViewHasNoLineSelected) {
     EXPECT_EQ(app::ReadTitleList(cds1), app::TitleList{});
 }
 
+TEST_F(RecordViewTest, TitleListLinesAreTheTitlesNewestFirstWithAnEmptyLineForNoTitle) {
+    cds1.SetRecNo(2);
+    const app::TitleList read = app::ReadTitleList(cds1);
+    const std::vector<std::string_view> expected = {"T6", "T5", "", "T3", "T2", "T1"};
+    ASSERT_EQ(read.titles.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read.titles[i], expected[i]) << "line " << i;
+    }
+    EXPECT_EQ(read.selectedLine, 4);
+}
+
+TEST_F(RecordViewTest, TitleListReadAgainIntoTheSameListHoldsOnlyTheNewLines) {
+    app::TitleList list;
+    cds1.SetRecNo(6);
+    app::ReadTitleList(cds1, list);
+    ASSERT_EQ(list.titles.size(), 6);
+    cds1.SetFilter(filtering::KeywordFilter("Fest"));
+    cds1.SetFiltered(true);
+    cds1.SetRecNo(1);
+    app::ReadTitleList(cds1, list);
+    EXPECT_EQ(list, Walk());
+    EXPECT_EQ(list.titles.size(), 2);
+    cds1.SetFilter(filtering::KeywordFilter("nirgends"));
+    app::ReadTitleList(cds1, list);
+    EXPECT_EQ(list, app::TitleList{});
+}
+
 TEST_F(RecordViewTest, PendingRecordEnablesEveryMoveAndShowsMinusOne) {
     cds1.Append();
     const app::RecordDisplay shown = app::ReadRecordDisplay(cds1);

@@ -240,6 +240,24 @@ TEST_F(FilterCommandsTest, EnterInTheSearchBoxDoesNotSearch) {
     EXPECT_EQ(TitleLines().size(), 5);
 }
 
+TEST_F(FilterCommandsTest, EntryChosenInTheOpenedListFiltersByItsText) {
+    Load(kRegister);
+    QComboBox* keywords = List("cbxStichwort");
+    keywords->showPopup();
+    QAbstractItemView* popup = keywords->view();
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(popup->model()->rowCount(), keywords->count());
+    const int entry = keywords->findText(QStringLiteral(" Finanzen"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(entry, 0);
+    popup->setCurrentIndex(popup->model()->index(entry, 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(keywords->currentText(), QStringLiteral(" Finanzen"));
+    EXPECT_EQ(cds1.Filter(), filtering::KeywordFilter(" Finanzen"));
+    EXPECT_TRUE(Framed("panStichwort"));
+    EXPECT_EQ(TitleLines(), QStringList{QStringLiteral("apfel")});
+}
+
 TEST_F(FilterCommandsTest, RefillingTheListsUnderAFilterRunsNoFilterCommand) {
     Load(kRegister);
     Pick("cbxSpeziell", QStringLiteral("Finanzen"));

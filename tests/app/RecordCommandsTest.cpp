@@ -182,6 +182,39 @@ TEST_F(TitleListTest, ArrowKeysMoveTheRecordLikeClicks) {
     EXPECT_EQ(cds1.RecNo(), 5);
 }
 
+TEST_F(TitleListTest, TheSelectedLineIsScrolledIntoView) {
+    LoadTitles(1000);
+    QListView* view = TitleView();
+    const auto lineIsVisible = [&](int line) {
+        return view->viewport()->rect().contains(view->visualRect(view->model()->index(line, 0)));
+    };
+    EXPECT_TRUE(lineIsVisible(0));
+    Click("btnFirst");
+    ASSERT_EQ(SelectedTitleLine(), 999);
+    EXPECT_TRUE(lineIsVisible(999));
+    EXPECT_FALSE(lineIsVisible(0));
+    cds1.SetRecNo(500);
+    form.ShowRecord();
+    form.FillTitleList();
+    ASSERT_EQ(SelectedTitleLine(), 500);
+    EXPECT_TRUE(lineIsVisible(500));
+}
+
+TEST_F(TitleListTest, RefillReplacesLongerLinesWithoutLeftovers) {
+    Load({{"", "", "Überschrift mit Umlauten äöü", "Bau", ""},
+          {"", "", "", "Bau", ""},
+          {"", "", "Zweite – lang „genug“", "", ""},
+          {"", "", "ß", "Bau", ""}});
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("ß"), QStringLiteral("Zweite – lang „genug“"), QString(),
+                                         QStringLiteral("Überschrift mit Umlauten äöü")}));
+    Pick("cbxStichwort", QStringLiteral("Bau"));
+    EXPECT_EQ(TitleLines(),
+              (QStringList{QStringLiteral("ß"), QString(), QStringLiteral("Überschrift mit Umlauten äöü")}));
+    Click("btnAlle");
+    EXPECT_EQ(TitleLines().size(), 4);
+    EXPECT_EQ(TitleLines()[1], QStringLiteral("Zweite – lang „genug“"));
+}
+
 // --- "Neu" ---
 
 using NewTest = MainWindowTest;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <stdexcept>
 
+#include "filtering/SelectionSort.h"
 #include "filtering/SplitText.h"
 
 namespace filtering {
@@ -214,6 +217,172 @@ TEST(ChoiceListsLiteralTest, MatchesTheLiteralRoutineOnRandomRegisters) {
         ASSERT_EQ(collected.categories, literal.lists.categories) << "round " << round;
         ASSERT_EQ(collected.keywords, literal.lists.keywords) << "round " << round;
     }
+}
+
+struct RankCase {
+    const char* name;
+    std::size_t size;
+    std::uint32_t distinct;  // ranks drawn from 0..distinct-1
+    std::uint32_t spread;    // and multiplied by it, so that some ranks stay unused
+};
+
+void PrintTo(const RankCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SelectionSortOrderOfRanksTest : public testing::TestWithParam<RankCase> {};
+
+// The tournament of SelectionSortOrder is checked against the sort as written; the ranks must
+// give the same exchanges.
+TEST_P(SelectionSortOrderOfRanksTest, EqualsTheTournament) {
+    const RankCase& row = GetParam();
+    std::mt19937 random(static_cast<unsigned>(row.size * 31 + row.distinct));
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint32_t> ranks(row.size);
+        for (std::uint32_t& rank : ranks) {
+            rank = static_cast<std::uint32_t>(random() % row.distinct) * row.spread;
+        }
+        ASSERT_EQ(SelectionSortOrderOfRanks(ranks, row.distinct * row.spread),
+                  SelectionSortOrder(ranks, std::less<std::uint32_t>()))
+            << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrays, SelectionSortOrderOfRanksTest,
+                         testing::Values(RankCase{"Empty", 0, 1, 1}, RankCase{"Single", 1, 1, 1},
+                                         RankCase{"AllEqual", 40, 1, 1}, RankCase{"FewRanksManyTies", 60, 3, 1},
+                                         RankCase{"SomeTies", 200, 150, 1}, RankCase{"NearlyDistinct", 300, 5000, 1},
+                                         RankCase{"UnusedRanksBetween", 100, 20, 7}),
+                         [](const testing::TestParamInfo<RankCase>& info) { return std::string(info.param.name); });
+
+TEST(SelectionSortOrderOfRanksTest, RefusesARankAtTheLimit) {
+    EXPECT_THROW(SelectionSortOrderOfRanks({0, 3, 1}, 3), std::invalid_argument);
+}
+
+// Spellings that collate alike, differ only in A-Z case, carry blanks or umlauts.
+const std::vector<std::string> kTrickyWords = {"Bau",     "bau",   "BAU",   " Bau",     "Bau ",     "Öl",     "öl",
+                                               "ÖL",      "Ärger", "ärger", "Finanzen", "finanzen", "Straße", "STRASSE",
+                                               "strasse", "Zoo",   "zoo",   "a-b",      "ab",       "Ab",     ""};
+
+std::string RandomKeywords(std::mt19937& random, const std::vector<std::string>& words) {
+    std::string keywords;
+    for (unsigned piece = random() % 6; piece > 0; --piece) {
+        keywords += words[random() % words.size()];
+        if (piece > 1 || random() % 4 == 0) {
+            keywords += ',';
+        }
+    }
+    return keywords;
+}
+
+void ExpectSameLists(const ChoiceLists& actual, const ChoiceLists& expected, int round) {
+    ASSERT_EQ(actual.dates, expected.dates) << "round " << round;
+    ASSERT_EQ(actual.categories, expected.categories) << "round " << round;
+    ASSERT_EQ(actual.keywords, expected.keywords) << "round " << round;
+}
+
+// A builder kept between calls, as the window keeps one, through the edits that move records to
+// the end of the register, delete and add them.
+TEST(ChoiceListBuilderTest, KeptBuilderMatchesTheLiteralRoutineThroughEdits) {
+    std::mt19937 random(777);
+    reg::RegisterImage image;
+    for (int i = 0; i < 30; ++i) {
+        reg::Record record;
+        record.ID = i + 1;
+        record.Datum = Day(2000 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 3), 1);
+        record.Speziell = kTrickyWords[random() % kTrickyWords.size()];
+        record.Stichworte = RandomKeywords(random, kTrickyWords);
+        image.records.push_back(record);
+    }
+    image.autoIncValue = 31;
+    reg::Register cds1(Locale());
+    cds1.Open(image);
+    ChoiceListBuilder builder;
+    for (int round = 0; round < 60; ++round) {
+        const auto count = static_cast<unsigned>(cds1.RecordCount());
+        if (count > 0) {
+            cds1.SetRecNo(1 + static_cast<int>(random() % count));
+        }
+        switch (count > 0 ? random() % 4 : 1) {
+            case 0:
+                cds1.Delete();
+                break;
+            case 1:
+                cds1.Append();
+                cds1.SetFieldValues("Titel", "Neu");
+                [[fallthrough]];
+            default:
+                if (cds1.State() != reg::RegisterState::Inserting) {
+                    cds1.Edit();
+                }
+                cds1.SetFieldValues("Stichworte", RandomKeywords(random, kTrickyWords));
+                cds1.SetFieldValues("Speziell", kTrickyWords[random() % kTrickyWords.size()]);
+                if (random() % 5 != 0) {
+                    cds1.SetFieldValues("Datum", "0" + std::to_string(1 + random() % 9) + ".02.2001");
+                }
+                cds1.Post();
+                break;
+        }
+        const ChoiceLists kept = builder.Collect(cds1, Locale());
+        ExpectSameLists(kept, LiteralChoiceLists(cds1).lists, round);
+    }
+}
+
+// Texts come and go in numbers, so that the builder forgets those gone; those that come back
+// are ordered as before.
+TEST(ChoiceListBuilderTest, TextsThatCameAndWentStillSortAsAFreshBuilderSortsThem) {
+    std::mt19937 random(99);
+    reg::Register cds1(Locale());
+    ChoiceListBuilder builder;
+    for (int round = 0; round < 12; ++round) {
+        reg::RegisterImage image;
+        for (int i = 0; i < 100; ++i) {
+            reg::Record record;
+            record.ID = i + 1;
+            record.Datum = Day(1900 + round * 5 + static_cast<int>(random() % 5), 1 + i % 12, 1 + i % 28);
+            // Words of this round and of earlier ones, in changing case; the umlaut's case makes
+            // distinct keywords that collate alike.
+            static const char* const kStems[] = {"Wort", "wort", "Öl", "öl"};
+            std::string keywords;
+            for (int piece = 0; piece < 6; ++piece) {
+                const unsigned word = random() % (400 * (static_cast<unsigned>(round) + 1));
+                keywords += kStems[random() % 4] + std::to_string(word) + ",";
+            }
+            record.Speziell = "Bereich " + std::to_string(random() % 2000);
+            record.Stichworte = keywords;
+            image.records.push_back(record);
+        }
+        image.autoIncValue = 101;
+        cds1.Open(image);
+        const ChoiceLists kept = builder.Collect(cds1, Locale());
+        ExpectSameLists(kept, CollectChoiceLists(cds1, Locale()), round);
+    }
+}
+
+TEST(ChoiceListBuilderTest, AnotherLocaleStartsAfresh) {
+    const platform::LocaleServices swedish("sv_SE");
+    reg::RegisterImage image;
+    image.records = {{.ID = 1,
+                      .Speziell = "Öl",
+                      .Datum = Day(2004, 2, 1),
+                      .Titel = "Eins",
+                      .Stichworte = "Zoo,Öl,Ärger,ab",
+                      .Beschreibung = std::nullopt},
+                     {.ID = 2,
+                      .Speziell = "Zoo",
+                      .Datum = Day(2003, 12, 20),
+                      .Titel = "Zwei",
+                      .Stichworte = "Bau",
+                      .Beschreibung = std::nullopt}};
+    image.autoIncValue = 3;
+    reg::Register cds1(Locale());
+    cds1.Open(image);
+    ChoiceListBuilder builder;
+    ExpectSameLists(builder.Collect(cds1, Locale()), CollectChoiceLists(cds1, Locale()), 0);
+    const ChoiceLists inSwedish = builder.Collect(cds1, swedish);
+    ExpectSameLists(inSwedish, CollectChoiceLists(cds1, swedish), 1);
+    // Swedish puts Ä and Ö after Z.
+    EXPECT_THAT(inSwedish.keywords, ElementsAre("ab", "Bau", "Zoo", "Ärger", "Öl"));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 
@@ -242,6 +245,82 @@ INSTANTIATE_TEST_SUITE_P(Steps, AtomicFileFaultTest,
                                          FaultCase{"BackupLinkDenied", AtomicFileStep::Link, EACCES},
                                          FaultCase{"RenameFails", AtomicFileStep::Rename, EXDEV}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(AtomicFileTest, WritesWhatIsProducedPieceByPiece) {
+    Put(File("r.xml"), "alt");
+    WriteFileAtomically(
+        File("r.xml"),
+        [](const platform::ByteSink& sink) {
+            for (int i = 0; i < 1000; ++i) {
+                sink("ab");
+                sink("");
+                sink(std::string(1000, 'c'));
+            }
+        },
+        kWithBackup);
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        expected += "ab" + std::string(1000, 'c');
+    }
+    EXPECT_EQ(Get(File("r.xml")), expected);
+    EXPECT_EQ(Get(File("r.xml~")), "alt");
+    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml", "r.xml~"}));
+}
+
+// A producer that fails halfway is a failed write: its error goes on, and nothing changes.
+TEST_F(AtomicFileTest, FailingProducerLeavesEverythingAsItWas) {
+    Put(File("r.xml"), "alt");
+    Put(File("r.xml~"), "älter");
+    const auto produce = [](const platform::ByteSink& sink) {
+        sink(std::string(100000, 'n'));
+        throw std::runtime_error("kein Speicher mehr");
+    };
+    try {
+        WriteFileAtomically(File("r.xml"), produce, kWithBackup);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "kein Speicher mehr");
+    }
+    EXPECT_EQ(Get(File("r.xml")), "alt");
+    EXPECT_EQ(Get(File("r.xml~")), "älter");
+    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml", "r.xml~"}));
+}
+
+TEST_F(AtomicFileTest, AnEmptyFilePassesTheWriteStepToo) {
+    Put(File("r.xml"), "alt");
+    platform::testing::SetAtomicFileFault(AtomicFileStep::Write, ENOSPC);
+    try {
+        WriteFileAtomically(File("r.xml"), "");
+        FAIL() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOSPC);
+    }
+    EXPECT_EQ(Get(File("r.xml")), "alt");
+    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml"}));
+}
+
+TEST_F(AtomicFileTest, ReadsEveryByteIntoABuffer) {
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) {
+        bytes += static_cast<char>(i * 7);
+    }
+    Put(File("b.bin"), bytes);
+    EXPECT_EQ(platform::ReadFileBytes(File("b.bin")).View(), bytes);
+    Put(File("leer"), "");
+    EXPECT_EQ(platform::ReadFileBytes(File("leer")).Size(), 0u);
+}
+
+TEST(ByteBufferTest, ResizingKeepsTheBytesBefore) {
+    platform::ByteBuffer buffer(std::string_view("Beschluss"));
+    buffer.Resize(64 * 1024 * 1024);
+    buffer.Data()[buffer.Size() - 1] = 'x';
+    EXPECT_EQ(buffer.View().substr(0, 9), "Beschluss");
+    buffer.Resize(4);
+    EXPECT_EQ(buffer.View(), "Besc");
+    const platform::ByteBuffer taken = std::move(buffer);
+    EXPECT_EQ(taken.View(), "Besc");
+    EXPECT_EQ(buffer.Size(), 0u);  // NOLINT(bugprone-use-after-move): a buffer moved from is empty
+}
 
 TEST_F(AtomicFileTest, ReadsEveryByte) {
     std::string bytes;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/CaseFolding.h"
 #include "platform/SingleByteText.h"
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"SurrogateBytesKept", "\xED\xA0\x80X", "\xED\xA0\x80x"},
                     TextCase{"FoldsToLongerEncoding", "ȺB", "ⱥb"},
                     TextCase{"ManyLongerFoldings", Repeat("Ⱥ", 5000) + "END", Repeat("ⱥ", 5000) + "end"},
-                    TextCase{"FoldsToShorterEncoding", "Ɐ\u2126X", "ɐωx"}),
+                    TextCase{"FoldsToShorterEncoding", "Ɐ\u2126X", "ɐωx"}, TextCase{"FoldsToAscii", "ſ\u212A", "sk"}),
     RowName);
 
 TEST(FoldCaseTest, AsciiFastPathCoversEveryByte) {
@@ -135,6 +136,91 @@ TEST(FoldCaseTest, AsciiFastPathCoversEveryByte) {
         const char expected = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
         EXPECT_EQ(folded[static_cast<std::size_t>(c)], expected) << c;
     }
+}
+
+// The plain definitions: each character (or stray byte) converted on its own, one after the other.
+// A single character is too short for the eight-byte blocks, so this also checks the blocks.
+template <class Convert>
+std::string EachCharacterAlone(std::string_view text, Convert convert) {
+    std::string converted;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        platform::NextCodePoint(text, pos);
+        converted += convert(text.substr(start, pos - start));
+    }
+    return converted;
+}
+
+std::string FoldEachCharacterAlone(std::string_view text) {
+    return EachCharacterAlone(text, platform::FoldCase);
+}
+
+struct PieceCase {
+    const char* name;
+    std::string piece;
+};
+
+void PrintTo(const PieceCase& row, std::ostream* os) {
+    *os << testing::PrintToString(row.piece);
+}
+
+const std::vector<PieceCase> kMixedPieces = {
+    {"Umlaut", "Ä"},
+    {"SharpS", "ß"},
+    {"CapitalSharpS", "ẞ"},
+    {"GreekCapital", "Σ"},
+    {"LongerFolding", "Ⱥ"},
+    {"ShorterFolding", "Ɐ"},
+    {"FoldsToAscii", "ſ"},
+    {"KelvinSign", "\u212A"},
+    {"NoBreakSpace", "\u00A0"},
+    {"Euro", "€"},
+    {"Emoji", "😀"},
+    {"DeseretCapital", "\U00010400"},
+    {"HighestCodePoint", "\U0010FFFF"},
+    {"InvalidByte", "\xFF"},
+    {"CutOffTwoByte", "\xC3"},
+    {"CutOffThreeByte", "\xE2\x82"},
+    {"Surrogate", "\xED\xA0\x80"},
+    {"LoneContinuation", "\x80"},
+    {"Nul", "\0"s},
+};
+
+// The piece at every place of an eight-byte block, between, before and after ASCII runs, many
+// times in a row, and last.
+std::string MixedText(const std::string& piece) {
+    std::string text;
+    for (int offset = 0; offset <= 17; ++offset) {
+        text += Repeat("X", offset) + piece + "Haushalt UND Finanzen" + piece + piece + "Z\r\n";
+    }
+    return text + Repeat(piece, 500) + Repeat(piece + "ABCDEFGHIJ", 300) + piece;
+}
+
+std::string PieceName(const testing::TestParamInfo<PieceCase>& info) {
+    return info.param.name;
+}
+
+class FoldCaseMixedTest : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(FoldCaseMixedTest, LongTextFoldsLikeEachCharacterAlone) {
+    const std::string text = MixedText(GetParam().piece);
+    EXPECT_EQ(platform::FoldCase(text), FoldEachCharacterAlone(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, FoldCaseMixedTest, testing::ValuesIn(kMixedPieces), PieceName);
+
+// Every piece beside every other, with ASCII runs of changing length between them.
+TEST(FoldCaseTest, MixedTextFoldsLikeEachCharacterAlone) {
+    const std::string pieces[] = {"Ä", "ß", "ẞ", "Ⱥ", "Ɐ", "ſ", "\u212A", "€", "😀", "\xFF", "\xC3", "\xE2\x82", "Ω"};
+    std::string text;
+    std::size_t run = 0;
+    for (const std::string& first : pieces) {
+        for (const std::string& second : pieces) {
+            text += first + second + std::string("Beschluss DES Rates").substr(0, run % 20);
+            ++run;
+        }
+    }
+    EXPECT_EQ(platform::FoldCase(text), FoldEachCharacterAlone(text));
 }
 
 TEST(IsAsciiTest, FindsAHighByteAnywhere) {
@@ -154,23 +240,46 @@ TEST_P(Latin1Test, KeepsEveryCharacter) {
     EXPECT_EQ(platform::ToLatin1WithReferences(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Latin1Test,
-                         testing::Values(TextCase{"Ascii", "<td>Haushalt</td>", "<td>Haushalt</td>"},
-                                         TextCase{"Umlauts", "Größe Übung",
-                                                  "Gr\xF6\xDF"
-                                                  "e \xDC"
-                                                  "bung"},
-                                         TextCase{"LastLatin1Character", "ÿ", "\xFF"},
-                                         TextCase{"NoBreakSpace", "\u00A0", "\xA0"},
-                                         TextCase{"FirstCharacterBeyond", "\u0100", "&#256;"},
-                                         TextCase{"Euro", "5 €", "5 &#8364;"}, TextCase{"Emoji", "😀!", "&#128512;!"},
-                                         TextCase{"InvalidByte",
-                                                  "a\xFF"
-                                                  "b",
-                                                  "a&#65533;b"},
-                                         TextCase{"CutOffSequence", "\xE2\x82", "&#65533;&#65533;"},
-                                         TextCase{"NulKept", "a\0b"s, "a\0b"s}),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Latin1Test,
+    testing::Values(TextCase{"Ascii", "<td>Haushalt</td>", "<td>Haushalt</td>"},
+                    TextCase{"Umlauts", "Größe Übung",
+                             "Gr\xF6\xDF"
+                             "e \xDC"
+                             "bung"},
+                    TextCase{"LastLatin1Character", "ÿ", "\xFF"}, TextCase{"NoBreakSpace", "\u00A0", "\xA0"},
+                    TextCase{"FirstCharacterBeyond", "\u0100", "&#256;"}, TextCase{"Euro", "5 €", "5 &#8364;"},
+                    TextCase{"Emoji", "😀!", "&#128512;!"},
+                    TextCase{"InvalidByte",
+                             "a\xFF"
+                             "b",
+                             "a&#65533;b"},
+                    TextCase{"CutOffSequence", "\xE2\x82", "&#65533;&#65533;"}, TextCase{"NulKept", "a\0b"s, "a\0b"s},
+                    TextCase{"LongestReference", "\U0010FFFF", "&#1114111;"},
+                    TextCase{"LeadWithoutContinuation", "\xC3Z", "&#65533;Z"},
+                    TextCase{"Overlong", "\xC1\xBF", "&#65533;&#65533;"},
+                    TextCase{"ReferencesOutgrowTheText", Repeat("\xFF€", 300), Repeat("&#65533;&#8364;", 300)}),
+    RowName);
+
+class Latin1MixedTest : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(Latin1MixedTest, LongTextConvertsLikeEachCharacterAlone) {
+    const std::string text = MixedText(GetParam().piece);
+    EXPECT_EQ(platform::ToLatin1WithReferences(text), EachCharacterAlone(text, platform::ToLatin1WithReferences));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, Latin1MixedTest, testing::ValuesIn(kMixedPieces), PieceName);
+
+TEST(Latin1Test, AppendKeepsWhatIsThere) {
+    std::string out = "<td>\xFC";
+    platform::AppendLatin1WithReferences(out, "Größe 5 €");
+    platform::AppendLatin1WithReferences(out, "");
+    platform::AppendLatin1WithReferences(out, Repeat("\xFF", 40));
+    EXPECT_EQ(out,
+              "<td>\xFCGr\xF6\xDF"
+              "e 5 &#8364;" +
+                  Repeat("&#65533;", 40));
+}
 
 struct CodePageCase {
     const char* name;
@@ -196,6 +305,29 @@ INSTANTIATE_TEST_SUITE_P(
                     CodePageCase{"AUmlaut", 0xC4, "Ä"}, CodePageCase{"SharpS", 0xDF, "ß"},
                     CodePageCase{"LastByte", 0xFF, "ÿ"}, CodePageCase{"Ascii", 'A', "A"}),
     [](const testing::TestParamInfo<CodePageCase>& info) { return info.param.name; });
+
+// Long texts go in blocks and words; the result must be each byte's own, wherever it stands.
+TEST(Windows1252Test, LongTextIsItsBytesConvertedOneByOne) {
+    std::string bytes;
+    std::string expected;
+    unsigned state = 1;
+    for (int i = 0; i < 20011; ++i) {
+        state = state * 1103515245u + 12345u;
+        // Mostly ASCII, as register files are, with every byte somewhere.
+        const auto byte = static_cast<char>((state >> 16) % 4 == 0 ? (state >> 8) & 0xFF : 'a' + (state >> 8) % 26);
+        bytes += byte;
+        expected += platform::Windows1252ToUtf8(std::string(1, byte));
+    }
+    EXPECT_EQ(platform::Windows1252ToUtf8(bytes), expected);
+}
+
+TEST(Windows1252Test, TextOfThreeByteCharactersOnly) {
+    std::string expected;
+    for (int i = 0; i < 10000; ++i) {
+        expected += "€";
+    }
+    EXPECT_EQ(platform::Windows1252ToUtf8(std::string(10000, '\x80')), expected);
+}
 
 TEST(Windows1252Test, EveryByteBecomesOneValidCharacter) {
     std::string bytes;

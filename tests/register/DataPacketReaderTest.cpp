@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "register/DataPacket.h"
 
 namespace {
@@ -312,6 +313,71 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf16LittleEndianWithoutByteOrderMark", [] { return Utf16File(false, false); }, kWorldTitle},
         EncodingCase{"Utf16BigEndianWithoutByteOrderMark", [] { return Utf16File(true, false); }, kWorldTitle}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+
+// The text is checked sixteen bytes at a time; a character must be read the same wherever it
+// falls in such a block, its last byte in the next one included.
+TEST(DataPacketReader, ReadsACharacterTheSameAtEveryPlace) {
+    const std::string declaration = R"(<?xml version="1.0" standalone="yes"?>)";
+    for (std::size_t before = 0; before < 40; ++before) {
+        const std::string lead(before, 'a');
+        const auto titleOf = [&](const std::string& titelBytes) {
+            const RegisterImage image = reg::ReadDataPacket(WithDeclaration(declaration, titelBytes), "stelle.xml");
+            return image.records.at(0).Titel.value_or("<none>");
+        };
+        EXPECT_EQ(titleOf(lead + "äü€😀b"), lead + "äü€😀b") << before;
+        // A lead byte without its continuation makes the file Windows-1252.
+        EXPECT_EQ(titleOf(lead + "\xC3x\xE4"), lead + "Ãxä") << before;
+        EXPECT_EQ(titleOf(lead + "\xE4\xC3"), lead + "äÃ") << before;
+        // Well-formed UTF-8 that is no text is replaced where it stands.
+        EXPECT_EQ(titleOf(lead + "ä\xEF\xBF\xBEü"), lead + "ä\xEF\xBF\xBDü") << before;
+    }
+}
+
+TEST(DataPacketReader, ReadsHandedOverBytesAfterAByteOrderMark) {
+    const RegisterImage image{{Full(1, "Grüße"), Full(2, "Satzung")}, 3};
+    const std::string file = "\xEF\xBB\xBF" + reg::WriteDataPacket(image);
+    ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "bom.xml"), image);
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Far more than one piece of the conversion, with characters of two and three bytes in UTF-8
+// on every boundary between pieces somewhere.
+std::string LargeWindows1252File(int records) {
+    RegisterImage image{{}, records + 1};
+    for (int id = 1; id <= records; ++id) {
+        image.records.push_back(Full(id, "TITEL" + std::string(static_cast<std::size_t>(id % 7), 'x')));
+    }
+    std::string file = reg::WriteDataPacket(image);
+    ReplaceOnce(file, R"( encoding="UTF-8")", "");
+    return ReplaceAll(file, "TITEL", "Gr\xFC\xDF\x80\x84\x93\xE4");
+}
+
+TEST(DataPacketReader, ReadsALargeWindows1252File) {
+    const RegisterImage image = reg::ReadDataPacket(platform::ByteBuffer(LargeWindows1252File(5000)), "alt.xml");
+    ASSERT_EQ(image.records.size(), 5000u);
+    for (const Record& record : image.records) {
+        ASSERT_EQ(record.Titel, "Grüß€„“ä" + std::string(static_cast<std::size_t>(record.ID % 7), 'x')) << record.ID;
+        ASSERT_EQ(record.Beschreibung, "Zeile 1\r\nZeile 2") << record.ID;
+    }
+}
+
+TEST(DataPacketReader, NamesTheLineOfAFaultInALargeWindows1252File) {
+    std::string file = LargeWindows1252File(5000);
+    const std::size_t last = file.rfind(R"(Datum="20050201")");
+    file.replace(last, 16, R"(Datum="2005020")");
+    try {
+        reg::ReadDataPacket(file, "alt.xml");
+        ADD_FAILURE() << "loaded";
+    } catch (const reg::RegisterError& error) {
+        EXPECT_NE(std::string(error.what()).find("line 5002: Datum '2005020'"), std::string::npos) << error.what();
+    }
+}
 
 // --- field definitions --------------------------------------------------------------------
 

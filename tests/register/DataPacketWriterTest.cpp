@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
@@ -139,5 +142,46 @@ INSTANTIATE_TEST_SUITE_P(
                                "b\xEF\xBF\xBF",
                                "a" + kReplacement + "b" + kReplacement}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+// Texts are scanned sixteen bytes at a time: every case must come out the same wherever it
+// stands in such a block, also when a sequence reaches into the next one.
+TEST(DataPacketWriter, EscapesTheSameAtEveryPlace) {
+    for (const EscapeCase& escape :
+         {EscapeCase{"Umlaut", "ä", "ä"}, EscapeCase{"Euro", "€", "€"}, EscapeCase{"Markup", "&<", "&amp;&lt;"},
+          EscapeCase{"LineBreak", "\r\n", "&#13;&#10;"}, EscapeCase{"Control", "\x01", kEscape + "A"},
+          EscapeCase{"LeadWithoutContinuation", "\xC3x", kReplacement + "x"},
+          EscapeCase{"ContinuationAlone", "\xA4", kReplacement},
+          EscapeCase{"Noncharacter", "\xEF\xBF\xBE", kReplacement},
+          EscapeCase{"EscapeCharacter", kEscape, kEscape + kEscape}}) {
+        for (std::size_t before = 0; before < 40; ++before) {
+            Record record;
+            record.ID = 1;
+            record.Titel = std::string(before, 'a') + escape.text + "üb";
+            const std::string written = reg::WriteDataPacket(RegisterImage{{record}, 2});
+            const std::string expected = " Titel=\"" + std::string(before, 'a') + escape.attribute + "üb\"";
+            EXPECT_NE(written.find(expected), std::string::npos) << escape.name << " after " << before;
+        }
+    }
+}
+
+// A file is handed over while it is made, in pieces of at most a megabyte, never all at once.
+TEST(DataPacketWriter, HandsALargeFileOverInPieces) {
+    RegisterImage image{{}, 20001};
+    for (std::int32_t id = 1; id <= 20000; ++id) {
+        Record record;
+        record.ID = id;
+        record.Beschreibung = std::string(200, 'b');
+        image.records.push_back(std::move(record));
+    }
+    std::string joined;
+    std::size_t pieces = 0;
+    reg::WriteDataPacket(image, [&](std::string_view piece) {
+        EXPECT_LE(piece.size(), 1024u * 1024u);
+        joined += piece;
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 2u);
+    EXPECT_EQ(joined, reg::WriteDataPacket(image));
+}
 
 }  // namespace

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FourByteCharactersAreNeverSplit", "Titel", Repeat("😀", 10000), Repeat("😀", 50)},
         TextCase{"RightToLeftTitle", "Titel", Repeat("مرحبا", 2000), Repeat("مرحبا", 10)},
         TextCase{"ControlCharactersInKeywords", "Stichworte", kControls, kControls},
-        TextCase{"SpecialCutAtItsWidth", "Speziell", Repeat("שלום😀", 100), Repeat("שלום😀", 10)},
+        TextCase{"SpeziellCutAtItsWidth", "Speziell", Repeat("שלום😀", 100), Repeat("שלום😀", 10)},
         TextCase{"DescriptionOfOneMegabyte", "Beschreibung", Repeat(kMixedLine, (1u << 20) / kMixedLine.size()),
                  Repeat(kMixedLine, (1u << 20) / kMixedLine.size())},
         TextCase{"BareLineBreaksInDescription", "Beschreibung", "eins\nzwei\rdrei\r\n", "eins\nzwei\rdrei\r\n"}),

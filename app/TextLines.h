@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// Lines of UTF-8 text end to end in one buffer: 100,000 lines cost two allocations, not
+// 100,000, and lines filled again into the same object reuse them.
+class TextLines {
+public:
+    std::size_t size() const { return FEnds.size(); }
+    bool empty() const { return FEnds.empty(); }
+    std::string_view operator[](std::size_t line) const {
+        const std::size_t begin = line == 0 ? 0 : FEnds[line - 1];
+        return std::string_view(FText).substr(begin, FEnds[line] - begin);
+    }
+    void push_back(std::string_view line) {
+        FText.append(line);
+        FEnds.push_back(FText.size());
+    }
+    // Keeps the buffers' capacity.
+    void clear() {
+        FText.clear();
+        FEnds.clear();
+    }
+    void reserve(std::size_t lines) { FEnds.reserve(lines); }
+
+    bool operator==(const TextLines&) const = default;
+
+private:
+    std::string FText;
+    std::vector<std::size_t> FEnds;  // FEnds[i]: where line i ends in FText
+};
+
+}  // namespace app
