@@ -115,8 +115,10 @@ public:
 
     // `existing` is the file being replaced, whose owner and mode the new file takes.
     void Create(const std::string& target, const struct stat* existing) {
+        FTarget = target;
+        CreateUnnamed();
         constexpr int kAttempts = 100;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        for (int attempt = 0; FFd < 0 && attempt < kAttempts; ++attempt) {
             const std::string name = TemporaryName(target);
             if (FaultInjected(AtomicFileStep::Create)) {
                 break;
@@ -188,6 +190,9 @@ public:
     }
 
     void Close() {
+        if (FPath.empty()) {
+            GiveName();
+        }
         const int fd = FFd;
         FFd = -1;
         if (FaultInjected(AtomicFileStep::Close)) {
@@ -214,8 +219,41 @@ public:
     }
 
 private:
+    // A file without a name in the target's folder: a save killed before it is named leaves
+    // nothing behind. Where the file system cannot make one, the named way is taken.
+    void CreateUnnamed() {
+#if defined(O_TMPFILE)
+        if (!FaultInjected(AtomicFileStep::Create)) {
+            const int fd = ::open(FolderOf(FTarget).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                FFd = fd;
+            }
+        }
+#endif
+    }
+
+    // Links the unnamed file into the folder under a temporary name, just before it is renamed
+    // into place.
+    void GiveName() {
+        const std::string descriptor = "/proc/self/fd/" + std::to_string(FFd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryName(FTarget);
+            if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                FPath = name;
+                return;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        const int error = errno;
+        ::close(std::exchange(FFd, -1));
+        Fail(error, "Cannot create a temporary file for " + FTarget);
+    }
+
     int FFd = -1;
     std::string FPath;
+    std::string FTarget;
     std::size_t FWritten = 0;
 };
 
