@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ int main(int argc, char** argv) {
     if (Answered(app::ParseCommandLine(std::vector<std::string>(argv, argv + argc)), false, exitCode)) {
         return exitCode;
     }
+
+    // Opening a register frees the previous one's strings just before it allocates as many
+    // again; handing that memory back to the system each time costs a page fault per page.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvaro"));
