@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -85,20 +86,12 @@ void AppendCell(std::string& out, std::string_view text) {
     out += "\r\n      </td>\r\n";
 }
 
-}  // namespace
-
-std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl) {
-    // Reserved once up front: the document of a large register runs to a hundred megabytes and
-    // must not be copied while it grows. Latin-1 takes no more bytes than UTF-8 except for
-    // references and the marked-up line breaks; the slack covers those without a counting pass
-    // (and costs nothing where it is not written to).
-    std::size_t text = 0;
-    for (const ExportRow& row : rows) {
-        text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
-    }
-    const std::size_t size = 2048 + 4 * productUrl.size() + 256 * rows.size() + text + text / 4;
-    std::string out;
-    out.reserve(size);
+// The whole document into `out`. After each record's row, once `out` holds `piece` bytes or
+// more, emit() takes them and `out` starts empty again; at the end emit() takes the rest, which
+// stays in `out`.
+template <class Emit>
+void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productUrl, std::string& out, std::size_t piece,
+                   Emit emit) {
     for (std::string_view line : kHead) {
         AppendLine(out, line);
     }
@@ -111,6 +104,10 @@ std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_vi
         AppendCell(out, row.titel);
         AppendCell(out, row.beschreibung);
         AppendLine(out, "    </tr>");
+        if (out.size() >= piece) {
+            emit();
+            out.clear();
+        }
     }
     AppendLine(out, "  </table>");
     out += R"(  <p id="footer">Dieses Dokument wurde mit <a href=")";
@@ -120,6 +117,23 @@ std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_vi
     AppendLine(out, "</html>");
     AppendLine(out, "");
     AppendLine(out, R"(<!--  ##  ##   Code-Design by Quirmo | "Tavrek"   ##  ##  //-->)");
+    emit();
+}
+
+}  // namespace
+
+std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl) {
+    // Reserved once up front: the document of a large register runs to a hundred megabytes and
+    // must not be copied while it grows. Latin-1 takes no more bytes than UTF-8 except for
+    // references and the marked-up line breaks; the slack covers those without a counting pass
+    // (and costs nothing where it is not written to).
+    std::size_t text = 0;
+    for (const ExportRow& row : rows) {
+        text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
+    }
+    std::string out;
+    out.reserve(2048 + 4 * productUrl.size() + 256 * rows.size() + text + text / 4);
+    BuildDocument(rows, productUrl, out, std::numeric_limits<std::size_t>::max(), [] {});
     return out;
 }
 
@@ -139,9 +153,17 @@ std::string IoErrorText(int errorCode) {
 }
 
 void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows, std::string_view productUrl) {
-    const std::string document = BuildHtmlDocument(rows, productUrl);
+    // Written while it is made, a piece at a time: the document of a large register is never held
+    // whole, its memory never has to be fetched fresh from the system, and the disk starts on it
+    // while the rest is made.
+    constexpr std::size_t kPiece = 1 << 20;
+    const auto produce = [&](const platform::ByteSink& sink) {
+        std::string out;
+        out.reserve(2 * kPiece);
+        BuildDocument(rows, productUrl, out, kPiece, [&] { sink(out); });
+    };
     try {
-        platform::WriteFileAtomically(path, document, {.keepBackup = false});
+        platform::WriteFileAtomically(path, produce, {.keepBackup = false});
     } catch (const std::system_error& error) {
         throw ExportError(IoErrorText(error.code().value()));
     }

@@ -288,7 +288,8 @@ std::vector<std::string> SortNewestFirst(const Texts& texts, const std::vector<s
 //
 // A large register gives some 100,000 texts and 400,000 lookups per call, so the layout is
 // chosen for memory: what a lookup reads (the text and its marks) stands together in one buffer,
-// and lookups go in batches that ask for their memory before they use it.
+// in the order first met, and a call tries the texts of the last call in their order before it
+// looks a text up.
 class TextTable {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -314,8 +315,7 @@ public:
     // category yet, in order.
     template <class ForEachText>
     void MeetCategories(ForEachText forEachText, std::vector<std::uint32_t>& met) {
-        MeetAll(forEachText, [&](std::string_view text, std::uint32_t hash) {
-            const std::uint32_t place = Find(text, hash);
+        MeetInOrder(forEachText, FLastCategories, [&](std::uint32_t place) {
             Head head = HeadAt(place);
             if (head.categoryMet != FGeneration) {
                 head.categoryMet = FGeneration;
@@ -329,11 +329,10 @@ public:
     // met yet, in order.
     template <class ForEachText>
     void MeetKeywords(ForEachText forEachText, std::vector<std::uint32_t>& met) {
-        MeetAll(forEachText, [&](std::string_view text, std::uint32_t hash) {
-            const std::uint32_t place = Find(text, hash);
+        MeetInOrder(forEachText, FLastKeywords, [&](std::uint32_t place) {
             Head head = HeadAt(place);
             if (head.keywordClass == kNone) {
-                head.keywordClass = ClassOf(text, place);
+                head.keywordClass = ClassOf(TextOfPlace(place), place);
                 SetHead(place, head);
             }
             if (FClasses[head.keywordClass].met != FGeneration) {
@@ -441,11 +440,6 @@ private:
         std::uint32_t met;    // the generation that last met it
     };
 
-    struct Pending {
-        std::string_view text;
-        std::uint32_t hash;
-    };
-
     Head HeadAt(std::uint32_t place) const {
         Head head;
         std::memcpy(&head, FTexts.data() + place, sizeof head);
@@ -466,39 +460,36 @@ private:
         return KeyOf(x) < KeyOf(y);
     }
 
-    // Calls meet(text, hash) for each non-empty text in order, a batch at a time: first the
-    // hashes, then the first slot of each, then the text that slot names, then the meets.
+    // Calls meet(place) for the Head of each non-empty text in order. A call mostly meets the
+    // texts of the last one in the same order (an edit moves one record to the end), so each text
+    // is first compared with the one that came at its turn last time, which is read from memory
+    // in order; only a text that differs is looked up, and the guesses skip ahead past a gap.
     template <class ForEachText, class Meet>
-    void MeetAll(ForEachText forEachText, Meet meet) {
-        constexpr std::size_t kBatch = 32;
-        Pending batch[kBatch];
-        std::size_t count = 0;
-        const auto flush = [&] {
-            const std::size_t mask = FSlots.size() - 1;
-            for (std::size_t i = 0; i < count; ++i) {
-                Prefetch(&FSlots[batch[i].hash & mask]);
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                const Slot& slot = FSlots[batch[i].hash & mask];
-                if (slot.placePlusOne != 0) {
-                    Prefetch(FTexts.data() + (slot.placePlusOne - 1));
-                }
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                meet(batch[i].text, batch[i].hash);
-            }
-            count = 0;
-        };
+    void MeetInOrder(ForEachText forEachText, std::vector<std::uint32_t>& last, Meet meet) {
+        constexpr std::size_t kSkip = 8;
+        std::vector<std::uint32_t> current;
+        current.reserve(last.size() + kSkip);
+        std::size_t guess = 0;
         forEachText([&](std::string_view text) {
             if (text.empty()) {
                 return;
             }
-            batch[count++] = {text, ExactHash(text)};
-            if (count == kBatch) {
-                flush();
+            std::uint32_t place = 0;
+            if (guess < last.size() && SameText<false>(TextOfPlace(last[guess]), text)) {
+                place = last[guess++];
+            } else {
+                place = Find(text, ExactHash(text));
+                for (std::size_t ahead = guess + 1; ahead < last.size() && ahead <= guess + kSkip; ++ahead) {
+                    if (last[ahead] == place) {
+                        guess = ahead + 1;
+                        break;
+                    }
+                }
             }
+            current.push_back(place);
+            meet(place);
         });
-        flush();
+        last = std::move(current);
     }
 
     // The place of the Head of `text` (hashed by ExactHash), added when new.
@@ -585,16 +576,14 @@ private:
                 FStep[at] = at == 0 || less(FOrder[at - 1], FOrder[at]) ? 1 : 0;
             }
         } else {
-            // A few new texts after an edit: each into its place.
+            // A few new texts after an edit: each into its place, behind its equals, so the key
+            // after it is greater and keeps its step.
             for (std::uint32_t entry : FUnordered) {
                 const auto at = static_cast<std::size_t>(std::upper_bound(FOrder.begin(), FOrder.end(), entry, less) -
                                                          FOrder.begin());
                 FOrder.insert(FOrder.begin() + static_cast<std::ptrdiff_t>(at), entry);
                 FStep.insert(FStep.begin() + static_cast<std::ptrdiff_t>(at),
                              at == 0 || less(FOrder[at - 1], entry) ? 1 : 0);
-                if (at + 1 < FOrder.size()) {
-                    FStep[at + 1] = less(entry, FOrder[at + 1]) ? 1 : 0;
-                }
             }
         }
         FUnordered.clear();
@@ -610,6 +599,9 @@ private:
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
     std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder
     std::vector<std::uint32_t> FListIndex;  // by entry, kNone but while Sorted runs
+    // The places of the texts the last call met, in order, for MeetInOrder.
+    std::vector<std::uint32_t> FLastCategories;
+    std::vector<std::uint32_t> FLastKeywords;
     std::uint32_t FGeneration = 0;
 };
 

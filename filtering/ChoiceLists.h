@@ -18,11 +18,12 @@ struct ChoiceLists {
 };
 
 // Collects the three lists like CollectChoiceLists and keeps, from one call to the next, what
-// depends only on texts and the locale: the collation key of every text it has met, and each
-// list of the last call, which is given again when its distinct texts came out the same. The
-// lists are therefore exactly those of CollectChoiceLists. Keep one builder per window and use
-// it with one locale; a call with another LocaleServices object starts afresh. The kept keys
-// are dropped when they grow well beyond the texts of the last call.
+// depends only on the texts and the locale: every category and keyword text met, with its
+// collation key and its place among the keys, and every day met, with its date text. The lists
+// are exactly those of CollectChoiceLists, but a text's key is made only once. Keep one builder
+// per window and use it with one locale; a call with another LocaleServices object starts
+// afresh. What is kept is cut back to the last call's texts and days once it grows to more than
+// four times as many.
 class ChoiceListBuilder {
 public:
     ChoiceListBuilder();

@@ -44,20 +44,22 @@ std::string ToLatin1WithReferences(std::string_view utf8) {
 }
 
 std::string Windows1252ToUtf8(std::string_view bytes) {
-    // Each byte from 0x80 on as its UTF-8 sequence of two or three bytes, ready to copy.
+    // Every byte as its UTF-8 sequence of one to three bytes, ready to copy, and its length.
     struct Sequence {
         char bytes[3];
         unsigned char length;
     };
-    struct HighBytes {
-        Sequence sequences[128];
+    struct Sequences {
+        Sequence of[256];
     };
-    static constexpr HighBytes kHighBytes = [] {
-        HighBytes table{};
-        for (unsigned i = 0; i < 128; ++i) {
-            const char32_t c = i < 0x20 ? kHighControls[i] : 0x80 + i;
-            Sequence& sequence = table.sequences[i];
-            if (c < 0x800) {
+    static constexpr Sequences kSequences = [] {
+        Sequences table{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const char32_t c = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
+            Sequence& sequence = table.of[byte];
+            if (c < 0x80) {
+                sequence = {{static_cast<char>(c), 0, 0}, 1};
+            } else if (c < 0x800) {
                 sequence = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
             } else {
                 sequence = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
@@ -68,43 +70,54 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
         return table;
     }();
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    // The text goes in blocks, each written through a pointer into room for its worst case of
-    // three bytes for each byte; the room beyond what was written is cut off again.
+    constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+    // The text goes in blocks, each written through a pointer into room for what it can become:
+    // two more bytes for each byte from 0x80 on, and the three a sequence is copied with.
     constexpr std::size_t kBlock = 4096;
-    constexpr std::size_t kWorstGrowth = 3;
+    constexpr std::size_t kCopied = sizeof(Sequence);
 
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4 + kWorstGrowth * kBlock);
+    out.reserve(bytes.size() + bytes.size() / 8 + kBlock);
     const char* in = bytes.data();
     const char* const end = in + bytes.size();
     while (in < end) {
         const char* const blockEnd = end - in > static_cast<std::ptrdiff_t>(kBlock) ? in + kBlock : end;
+        std::size_t highBytes = 0;
+        const char* p = in;
+        for (std::uint64_t word; blockEnd - p >= 8; p += 8) {
+            std::memcpy(&word, p, sizeof word);
+            // Each high bit moved to its byte's lowest place; the product adds the eight up in its
+            // top byte.
+            highBytes += static_cast<std::size_t>((((word & kHighBits) >> 7) * kLowBits) >> 56);
+        }
+        for (; p < blockEnd; ++p) {
+            highBytes += static_cast<unsigned char>(*p) >> 7;
+        }
         const std::size_t used = out.size();
-        out.resize(used + kWorstGrowth * static_cast<std::size_t>(blockEnd - in));
+        out.resize(used + static_cast<std::size_t>(blockEnd - in) + 2 * highBytes + kCopied);
         char* to = out.data() + used;
-        while (in < blockEnd) {
-            if (blockEnd - in >= 8) {
-                // Texts are mostly ASCII: eight bytes go as they are, and what follows a byte
-                // from 0x80 on is written over next.
-                std::uint64_t word;
-                std::memcpy(&word, in, sizeof word);
-                std::memcpy(to, &word, sizeof word);
-                if ((word & kHighBits) == 0) {
-                    in += 8;
-                    to += 8;
-                    continue;
-                }
-                while (static_cast<unsigned char>(*in) < 0x80) {
-                    ++in;
-                    ++to;
-                }
-            } else if (static_cast<unsigned char>(*in) < 0x80) {
-                *to++ = *in++;
-                continue;
-            }
-            const Sequence& sequence = kHighBytes.sequences[static_cast<unsigned char>(*in++) - 0x80];
-            std::memcpy(to, sequence.bytes, sizeof sequence.bytes);
+        const auto put = [&to](char byte) {
+            const Sequence& sequence = kSequences.of[static_cast<unsigned char>(byte)];
+            std::memcpy(to, &sequence, kCopied);
             to += sequence.length;
+        };
+        while (blockEnd - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, sizeof word);
+            if ((word & kHighBits) == 0) {
+                // Texts are mostly ASCII: eight bytes go as they are.
+                std::memcpy(to, &word, sizeof word);
+                to += 8;
+            } else {
+                // Straight through the table, with no branch per byte to mispredict.
+                for (int i = 0; i < 8; ++i) {
+                    put(in[i]);
+                }
+            }
+            in += 8;
+        }
+        while (in < blockEnd) {
+            put(*in++);
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
     }

@@ -483,7 +483,9 @@ void Reader::TakeWindows1252Text() {
     const char* const bytes = FBytes.Data();
     std::size_t i = 0;
     for (; size - i >= 8; i += 8) {
-        highBytes += static_cast<std::size_t>(std::popcount(LoadWord(bytes + i) & kHighBits));
+        // Each high bit moved to its byte's lowest place; the product adds the eight up in its top
+        // byte (std::popcount would be a library call on processors without the instruction).
+        highBytes += static_cast<std::size_t>((((LoadWord(bytes + i) & kHighBits) >> 7) * kEveryByte) >> 56);
     }
     for (; i < size; ++i) {
         highBytes += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;

@@ -98,6 +98,25 @@ TEST_F(WriteHtmlExportTest, ReplacesTheFileWithTheDocumentAndLeavesNothingElse) 
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
 }
 
+// A document of several megabytes goes to the file in pieces; the file holds it byte for byte.
+TEST_F(WriteHtmlExportTest, LargeDocumentIsWrittenWhole) {
+    std::vector<ExportRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        std::string description;
+        for (int line = 0; line < 12; ++line) {
+            description += "Zeile " + std::to_string(line) + " über Straßen für 20 € – Ärger\r\n";
+        }
+        rows.push_back({"01.01.2004", "Bau " + std::to_string(i), "Titel " + std::to_string(i), description});
+    }
+    const fs::path target = FFolder / "large.htm";
+
+    WriteHtmlExport(target.string(), rows);
+
+    const std::string document = BuildHtmlDocument(rows);
+    ASSERT_GT(document.size(), 2u << 20);
+    EXPECT_TRUE(ReadBytes(target) == document);
+}
+
 TEST_F(WriteHtmlExportTest, MissingFolderReportsTheErrorCodeAndCreatesNothing) {
     const fs::path target = FFolder / "missing" / "export.htm";
     try {

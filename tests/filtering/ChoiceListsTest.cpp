@@ -328,27 +328,26 @@ TEST(ChoiceListBuilderTest, KeptBuilderMatchesTheLiteralRoutineThroughEdits) {
     }
 }
 
-// Texts come and go in numbers, so that the builder forgets those gone; those that come back
-// are ordered as before.
+// Texts come and go in numbers, so that the builder forgets those gone (here after each burst of
+// new words); those that stay or come back are ordered as before, ties included: "Öl1" and "öl1"
+// collate alike.
 TEST(ChoiceListBuilderTest, TextsThatCameAndWentStillSortAsAFreshBuilderSortsThem) {
     std::mt19937 random(99);
     reg::Register cds1(Locale());
     ChoiceListBuilder builder;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 15; ++round) {
+        const bool burst = round % 3 == 0;
         reg::RegisterImage image;
         for (int i = 0; i < 100; ++i) {
             reg::Record record;
             record.ID = i + 1;
             record.Datum = Day(1900 + round * 5 + static_cast<int>(random() % 5), 1 + i % 12, 1 + i % 28);
-            // Words of this round and of earlier ones, in changing case; the umlaut's case makes
-            // distinct keywords that collate alike.
-            static const char* const kStems[] = {"Wort", "wort", "Öl", "öl"};
-            std::string keywords;
-            for (int piece = 0; piece < 6; ++piece) {
-                const unsigned word = random() % (400 * (static_cast<unsigned>(round) + 1));
-                keywords += kStems[random() % 4] + std::to_string(word) + ",";
+            std::string keywords = (random() % 2 == 0 ? "Öl" : "öl") + std::to_string(i % 20);
+            for (int piece = 0; piece < (burst ? 10 : 1); ++piece) {
+                keywords += burst ? ",Wort" + std::to_string(round) + "-" + std::to_string(random() % 1000)
+                                  : ",Fest" + std::to_string(random() % 30);
             }
-            record.Speziell = "Bereich " + std::to_string(random() % 2000);
+            record.Speziell = "Bereich " + std::to_string(random() % 50);
             record.Stichworte = keywords;
             image.records.push_back(record);
         }
