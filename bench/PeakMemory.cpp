@@ -8,24 +8,11 @@
 #include <iostream>
 #include <string>
 
+#include "bench/ProcessStatus.h"
 #include "platform/LocaleServices.h"
 #include "register/Register.h"
 
-namespace {
-
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
-long long StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
+using bench::StatusBytes;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -29,6 +29,7 @@
 
 #include "app/TformMain.h"
 #include "bench/BenchData.h"
+#include "bench/ProcessStatus.h"
 #include "platform/DialogService.h"
 
 namespace bench {
@@ -246,17 +247,6 @@ void RegisterAll() {
                 ->ComputeStatistics("max", Max);
         }
     }
-}
-
-long long StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-        }
-    }
-    return -1;
 }
 
 int PeakMemory(const std::string& path) {
