@@ -52,7 +52,10 @@ void MainWindowTest::Load(const std::vector<Rec>& records) {
 void MainWindowTest::LoadTitles(int count) {
     std::vector<Rec> records;
     for (int i = 1; i <= count; ++i) {
-        records.push_back({"", "", "T" + std::to_string(i), "", ""});
+        // Appended rather than "T" + ..., which GCC 12 misreads as an overlapping copy at -O2.
+        std::string title = "T";
+        title += std::to_string(i);
+        records.push_back({"", "", title, "", ""});
     }
     Load(records);
 }
