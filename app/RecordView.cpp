@@ -12,15 +12,15 @@ std::string Decimal(int value) {
 
 }  // namespace
 
-RecordDisplay ReadRecordDisplay(const reg::Register& cds1) {
+RecordDisplay ReadRecordDisplay(const reg::Register& records) {
     RecordDisplay shown;
-    shown.datum = cds1.Text(reg::Field::Datum);
-    shown.speziell = cds1.Text(reg::Field::Speziell);
-    shown.titel = cds1.Text(reg::Field::Titel);
-    shown.stichworte = cds1.Text(reg::Field::Stichworte);
-    shown.beschreibung = MemoFromStored(cds1.AsString(reg::Field::Beschreibung));
-    const int p = cds1.RecNo();
-    const int n = cds1.RecordCount();
+    shown.datum = records.Text(reg::Field::Datum);
+    shown.speziell = records.Text(reg::Field::Speziell);
+    shown.titel = records.Text(reg::Field::Titel);
+    shown.stichworte = records.Text(reg::Field::Stichworte);
+    shown.beschreibung = MemoFromStored(records.AsString(reg::Field::Beschreibung));
+    const int p = records.RecNo();
+    const int n = records.RecordCount();
     shown.recNo = Decimal(p);
     shown.recordCount = Decimal(n);
     // Inequalities, not order: the -1 of a pending record enables every move.
@@ -38,44 +38,44 @@ void PrintTo(const TitleList& list, std::ostream* os) {
     *os << " }, line " << list.selectedLine << " selected";
 }
 
-TitleList ReadTitleList(reg::Register& cds1) {
+TitleList ReadTitleList(reg::Register& records) {
     TitleList list;
-    ReadTitleList(cds1, list);
+    ReadTitleList(records, list);
     return list;
 }
 
-void ReadTitleList(reg::Register& cds1, TitleList& list) {
+void ReadTitleList(reg::Register& records, TitleList& list) {
     list.titles.clear();
     list.selectedLine = -1;
-    const int p0 = cds1.RecNo();
-    const int n = cds1.RecordCount();
+    const int p0 = records.RecNo();
+    const int n = records.RecordCount();
     list.titles.reserve(static_cast<std::size_t>(n));
-    if (cds1.State() == reg::RegisterState::Browsing) {
+    if (records.State() == reg::RegisterState::Browsing) {
         // Reading by position without moving gives what the walk by RecNo gives, only faster.
         for (int k = n; k >= 1; --k) {
             // Each title lies in its own allocation, far from the last one: ask for the
             // memory of one a few lines ahead, so that the misses overlap.
             if (k > kTitlesAhead) {
-                const reg::Record* ahead = cds1.RecordAt(k - kTitlesAhead);
+                const reg::Record* ahead = records.RecordAt(k - kTitlesAhead);
                 if (ahead->Titel) {
                     __builtin_prefetch(ahead->Titel->data());
                 }
             }
-            const reg::Record* record = cds1.RecordAt(k);
+            const reg::Record* record = records.RecordAt(k);
             list.titles.push_back(record != nullptr && record->Titel ? std::string_view(*record->Titel)
                                                                      : std::string_view());
         }
     } else {
         // The walk leaves an open edit; only the walk itself gives that result.
         for (int k = n; k >= 1; --k) {
-            cds1.SetRecNo(k);
-            list.titles.push_back(cds1.FieldValues("Titel"));
+            records.SetRecNo(k);
+            list.titles.push_back(records.FieldValues("Titel"));
         }
-        cds1.SetRecNo(p0);
+        records.SetRecNo(p0);
     }
-    const int count = cds1.RecordCount();
+    const int count = records.RecordCount();
     if (p0 <= count && count != 0) {
-        list.selectedLine = count - cds1.RecNo();
+        list.selectedLine = count - records.RecNo();
     }
 }
 
@@ -103,13 +103,13 @@ std::string StoredFromMemo(std::string_view memo) {
     return stored;
 }
 
-bool StoredRecordIsLastInView(const reg::Register& cds1) {
-    const auto& all = cds1.AllRecords();
-    const int n = cds1.RecordCount();
+bool StoredRecordIsLastInView(const reg::Register& records) {
+    const auto& all = records.AllRecords();
+    const int n = records.RecordCount();
     if (all.empty() || n == 0) {
         return false;
     }
-    const reg::Record* last = cds1.RecordAt(n);
+    const reg::Record* last = records.RecordAt(n);
     return last != nullptr && last->ID == all.back().ID;
 }
 

@@ -26,7 +26,7 @@ struct RecordDisplay {
     bool operator==(const RecordDisplay&) const = default;
 };
 
-RecordDisplay ReadRecordDisplay(const reg::Register& cds1);
+RecordDisplay ReadRecordDisplay(const reg::Register& records);
 
 // What FillTitleList puts into the title list: line i is the title at position n - i.
 struct TitleList {
@@ -39,9 +39,9 @@ struct TitleList {
 void PrintTo(const TitleList& list, std::ostream* os);
 
 // Leaves the register at the position it had on entry.
-TitleList ReadTitleList(reg::Register& cds1);
+TitleList ReadTitleList(reg::Register& records);
 // The same into `list`, whose earlier lines are replaced.
-void ReadTitleList(reg::Register& cds1, TitleList& list);
+void ReadTitleList(reg::Register& records, TitleList& list);
 
 // The register keeps a line break as CR LF; the memo works with LF.
 std::string MemoFromStored(std::string_view stored);
@@ -54,6 +54,6 @@ inline int PositionAfterDelete(int p0, int n) {
 
 // After a Post: whether the stored record, now the last of the register order, is the last
 // record in view, or the filter in force has taken it out of the view.
-bool StoredRecordIsLastInView(const reg::Register& cds1);
+bool StoredRecordIsLastInView(const reg::Register& records);
 
 }  // namespace app

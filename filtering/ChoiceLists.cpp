@@ -790,7 +790,7 @@ ChoiceListBuilder::~ChoiceListBuilder() = default;
 ChoiceListBuilder::ChoiceListBuilder(ChoiceListBuilder&&) noexcept = default;
 ChoiceListBuilder& ChoiceListBuilder::operator=(ChoiceListBuilder&&) noexcept = default;
 
-ChoiceLists ChoiceListBuilder::Collect(reg::Register& cds1, const platform::LocaleServices& locale) {
+ChoiceLists ChoiceListBuilder::Collect(reg::Register& records, const platform::LocaleServices& locale) {
     if (!FState) {
         FState = std::make_unique<State>();  // moved from
     }
@@ -798,8 +798,8 @@ ChoiceLists ChoiceListBuilder::Collect(reg::Register& cds1, const platform::Loca
     if (state.locale != &locale) {
         state.StartOver(locale);
     }
-    const int remembered = cds1.RecNo();
-    cds1.SetFiltered(false);
+    const int remembered = records.RecNo();
+    records.SetFiltered(false);
 
     // With filtering off the view is the whole register in register order, so reading the
     // records directly gives what walking positions 1..count would. Dates: distinct days first,
@@ -814,11 +814,11 @@ ChoiceLists ChoiceListBuilder::Collect(reg::Register& cds1, const platform::Loca
     state.categoryText.clear();
     state.categoryEnds.clear();
     state.keywordText.clear();
-    const std::vector<reg::Record>& records = cds1.AllRecords();
+    const std::vector<reg::Record>& all = records.AllRecords();
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i + kAhead < records.size()) {
-            const reg::Record& ahead = records[i + kAhead];
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + kAhead < all.size()) {
+            const reg::Record& ahead = all[i + kAhead];
             if (ahead.Speziell) {
                 Prefetch(ahead.Speziell->data());
             }
@@ -826,7 +826,7 @@ ChoiceLists ChoiceListBuilder::Collect(reg::Register& cds1, const platform::Loca
                 Prefetch(ahead.Stichworte->data());
             }
         }
-        const reg::Record& record = records[i];
+        const reg::Record& record = all[i];
         if (record.Datum) {
             state.days.Meet(*record.Datum, state.daysMet);
         }
@@ -877,13 +877,13 @@ ChoiceLists ChoiceListBuilder::Collect(reg::Register& cds1, const platform::Loca
         state.lastDatesValid = false;  // the days are numbered anew
     }
 
-    cds1.SetFiltered(true);
-    cds1.SetRecNo(remembered);
+    records.SetFiltered(true);
+    records.SetRecNo(remembered);
     return lists;
 }
 
-ChoiceLists CollectChoiceLists(reg::Register& cds1, const platform::LocaleServices& locale) {
-    return ChoiceListBuilder().Collect(cds1, locale);
+ChoiceLists CollectChoiceLists(reg::Register& records, const platform::LocaleServices& locale) {
+    return ChoiceListBuilder().Collect(records, locale);
 }
 
 std::vector<std::string> DistinctDatesNewestFirst(const std::vector<std::string>& dateTexts,
