@@ -53,9 +53,4 @@ std::vector<std::string> DistinctCategories(const std::vector<std::string>& cate
 std::vector<std::string> DistinctKeywords(const std::vector<std::string>& keywordTexts,
                                           const platform::LocaleServices& locale);
 
-// The order in which a classic selection sort leaves keys given by rank (equal keys, equal rank;
-// each below rankLimit), exactly as SelectionSortOrder gives it, in time linear in the count and
-// the limit. result[i] is the index of the element that ends at i.
-std::vector<std::size_t> SelectionSortOrderOfRanks(const std::vector<std::uint32_t>& ranks, std::uint32_t rankLimit);
-
 }  // namespace filtering
