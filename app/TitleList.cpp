@@ -1,4 +1,4 @@
-#include "app/RecordView.h"
+#include "app/TitleList.h"
 
 namespace app {
 
@@ -6,29 +6,7 @@ namespace {
 
 constexpr int kTitlesAhead = 16;
 
-std::string Decimal(int value) {
-    return std::to_string(value);
-}
-
 }  // namespace
-
-RecordDisplay ReadRecordDisplay(const reg::Register& records) {
-    RecordDisplay shown;
-    shown.datum = records.Text(reg::Field::Datum);
-    shown.speziell = records.Text(reg::Field::Speziell);
-    shown.titel = records.Text(reg::Field::Titel);
-    shown.stichworte = records.Text(reg::Field::Stichworte);
-    shown.beschreibung = MemoFromStored(records.AsString(reg::Field::Beschreibung));
-    const int p = records.RecNo();
-    const int n = records.RecordCount();
-    shown.recNo = Decimal(p);
-    shown.recordCount = Decimal(n);
-    // Inequalities, not order: the -1 of a pending record enables every move.
-    shown.deleteEnabled = n != 0;
-    shown.nextLastEnabled = p != n && n != 0;
-    shown.priorFirstEnabled = p != 1 && n != 0;
-    return shown;
-}
 
 void PrintTo(const TitleList& list, std::ostream* os) {
     *os << list.titles.size() << " lines {";
@@ -77,40 +55,6 @@ void ReadTitleList(reg::Register& records, TitleList& list) {
     if (p0 <= count && count != 0) {
         list.selectedLine = count - records.RecNo();
     }
-}
-
-std::string MemoFromStored(std::string_view stored) {
-    std::string memo;
-    memo.reserve(stored.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n') {
-            continue;
-        }
-        memo.push_back(stored[i]);
-    }
-    return memo;
-}
-
-std::string StoredFromMemo(std::string_view memo) {
-    std::string stored;
-    stored.reserve(memo.size() + memo.size() / 16);
-    for (const char c : memo) {
-        if (c == '\n') {
-            stored.push_back('\r');
-        }
-        stored.push_back(c);
-    }
-    return stored;
-}
-
-bool StoredRecordIsLastInView(const reg::Register& records) {
-    const auto& all = records.AllRecords();
-    const int n = records.RecordCount();
-    if (all.empty() || n == 0) {
-        return false;
-    }
-    const reg::Record* last = records.RecordAt(n);
-    return last != nullptr && last->ID == all.back().ID;
 }
 
 }  // namespace app
