@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,8 @@ namespace {
 
 using namespace datapacket;
 
-enum FieldIndex : std::size_t { kId, kSpeziell, kDatum, kTitel, kStichworte, kBeschreibung };
+constexpr std::size_t kId = IndexOf(Field::ID);
+constexpr std::size_t kDatum = IndexOf(Field::Datum);
 
 // The highest ID a file may hold: the counter must still be able to go one beyond it.
 constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
@@ -308,11 +310,8 @@ std::string_view KindName(std::string_view type, std::string_view subtype) {
     return type;
 }
 
-constexpr std::array<std::string_view, kFieldCount> kExpectedKinds = {"AutoInc", "String", "Date",
-                                                                      "String",  "String", "Memo"};
-
 bool IsCompatible(std::size_t field, std::string_view type, std::string_view kind) {
-    if (field == kId) {
+    if (kFieldSpecs[field].kind == FieldKind::AutoInc) {
         // Every integer kind of 32 bits or less holds an ID.
         for (const std::string_view word : {"i1", "ui1", "i2", "ui2", "i4", "ui4"}) {
             if (type == word) {
@@ -321,16 +320,12 @@ bool IsCompatible(std::size_t field, std::string_view type, std::string_view kin
         }
         return false;
     }
-    return kind == kExpectedKinds[field];
+    return kind == KindName(kFieldSpecs[field].kind);
 }
 
 std::optional<std::size_t> FieldByAttributeName(std::string_view name) {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (name == kFieldNames[i]) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    const std::optional<Field> field = FieldByName(name);
+    return field ? std::optional<std::size_t>(IndexOf(*field)) : std::nullopt;
 }
 
 // Where each record's ID stands, to name both places of a doubled one. Open addressing in one
@@ -632,15 +627,15 @@ void Reader::CheckFields(pugi::xml_node fields) const {
         }
     }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::string name(kFieldNames[i]);
+        const std::string name(kFieldSpecs[i].name);
         if (!definitions[i]) {
             throw RegisterError(FRegisterName + ": Field '" + name + "' not found");
         }
         const std::string_view type = definitions[i].attribute("fieldtype").value();
         const std::string_view kind = KindName(type, definitions[i].attribute("SUBTYPE").value());
         if (!IsCompatible(i, type, kind)) {
-            throw RegisterError(FRegisterName + ": Type mismatch for field '" + name +
-                                "', expecting: " + std::string(kExpectedKinds[i]) + " actual: " + std::string(kind));
+            throw RegisterError(FRegisterName + ": Type mismatch for field '" + name + "', expecting: " +
+                                std::string(KindName(kFieldSpecs[i].kind)) + " actual: " + std::string(kind));
         }
     }
 }
@@ -780,7 +775,8 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
         if (const char* value = row.values[kDatum]; value && *value != '\0') {
             date = ParseDate(value);
             if (!date) {
-                FailAt(value, "Datum " + Quoted(value) + " is not a date of the form yyyymmdd");
+                FailAt(value, std::string(FieldName(Field::Datum)) + " " + Quoted(value) +
+                                  " is not a date of the form yyyymmdd");
             }
         }
         if ((row.state & kNoRecordStates) != 0) {
@@ -809,10 +805,11 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
             const bool inText = !before(value, FText.data()) && before(value, limit);
             AssignText(target, value, inText ? limit : value + std::strlen(value) + 1);
         };
-        text(record.Speziell, kSpeziell);
-        text(record.Titel, kTitel);
-        text(record.Stichworte, kStichworte);
-        text(record.Beschreibung, kBeschreibung);
+        ForEachField(record, [&text](Field field, auto& member) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::optional<std::string>>) {
+                text(member, IndexOf(field));
+            }
+        });
     }
 
     // The counter never falls to or below an ID the file holds, so no ID is given twice.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,10 @@ namespace reg {
 // A record's texts as the filter compares them: case-folded once, so that evaluating a filter
 // never folds again.
 struct FoldedTexts {
-    std::string Speziell, Titel, Stichworte, Beschreibung;
+    std::array<std::string, kTextFieldCount> texts;  // by TextIndexOf
+
+    std::string& operator[](Field field) { return texts[TextIndexOf(field)]; }
+    const std::string& operator[](Field field) const { return texts[TextIndexOf(field)]; }
 };
 FoldedTexts FoldRecord(const Record& record);
 // Folds one text field into `folded` (the empty text for no value), for caches that fold only
