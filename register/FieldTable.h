@@ -125,13 +125,19 @@ inline constexpr std::array<Field, kTextFieldCount> kTextFields = [] {
     return fields;
 }();
 
+// By field, its place among the text fields (kTextFieldCount for the others).
+inline constexpr std::array<std::size_t, kFieldCount> kTextIndexes = [] {
+    std::array<std::size_t, kFieldCount> indexes{};
+    indexes.fill(kTextFieldCount);
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        indexes[IndexOf(kTextFields[i])] = i;
+    }
+    return indexes;
+}();
+
 // A text field's place among the text fields, for arrays over them.
 constexpr std::size_t TextIndexOf(Field field) {
-    std::size_t index = 0;
-    while (kTextFields[index] != field) {
-        ++index;
-    }
-    return index;
+    return kTextIndexes[IndexOf(field)];
 }
 
 }  // namespace reg
