@@ -59,6 +59,8 @@ void TformMain::mnuSpeichernunterClick() {
 
 bool TformMain::SaveAs() {
     FUi->mnuSpeichern->setEnabled(true);
+    // A closed register has nothing to write; asking for a name first would only hide that.
+    cds1.CheckActive();
     const std::optional<std::string> fileName = SaveDialog1.Execute(FDialogs);
     if (!fileName) {
         return false;
@@ -70,6 +72,8 @@ bool TformMain::SaveAs() {
 }
 
 void TformMain::SaveRegister(const std::string& fileName) {
+    // The register writes nothing while closed; saying so keeps a failure from passing for a save.
+    cds1.CheckActive();
     // Saving drops a pending new record; it is begun again so that the boxes, which still show
     // it, and the record that "Übernehmen" stores stay one.
     app::KeepingPendingRecord(cds1, [&] { cds1.SaveToFile(fileName); });

@@ -181,17 +181,33 @@ TEST_F(FileCommandsTest, FailedLoadClosesTheRegisterAndKeepsEverythingElseButThe
     Click("btnNew");
     dialogs.VerifyAllUsed();
 
-    // A save of the closed register writes nothing and reports nothing.
-    const std::string target = PathOf("leer.xml");
-    SaveAs(target);
-    EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_EQ(form.Modified(), 0);
-
     dialogs.Expect(In(OpenDialogXml(), FFolder.path().toStdString(), missing), good);
     Choose("mnuOeffnen");
     dialogs.VerifyAllUsed();
     EXPECT_TRUE(cds1.Active());
     EXPECT_EQ(Counters(), QStringLiteral("2/2"));
+}
+
+TEST_F(FileCommandsTest, SavesAfterAFailedLoadReportTheClosedRegisterAndWriteNothing) {
+    Load(kInMemory);
+    const std::string current = PathOf("aktuell.xml");
+    SaveAs(current);
+    const std::string missing = PathOf("fehlt.xml");
+    dialogs.Expect(OpenDialogXml(), missing).Expect(ErrorBox("Cannot open file " + missing + "."), Answer::Ok);
+    Choose("mnuOeffnen");
+    const std::string closedError = "cds1: Cannot perform this operation on a closed dataset.";
+
+    dialogs.Expect(ErrorBox(closedError), Answer::Ok);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(current), (std::vector<std::string>{"Haushalt", "Feier", "Bühne"}));
+
+    // No name is asked for, so none is adopted.
+    dialogs.Expect(ErrorBox(closedError), Answer::Ok);
+    Choose("mnuSpeichernunter");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.FileName(), current);
+    EXPECT_EQ(form.Modified(), 0);
 }
 
 // --- "Speichern" and "Speichern unter" ---
