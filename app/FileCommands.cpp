@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "app/BusyCursor.h"
 #include "app/PendingRecord.h"
 #include "app/TformMain.h"
@@ -21,7 +24,21 @@ void TformMain::OpenFileAtStart(const std::string& fileName) {
     platform::RunGuarded(FDialogs, [&] {
         // The dialog would have shown the file, so it shows it next time.
         OpenDialog1.Remember(fileName);
-        OpenRegisterFile(fileName);
+        std::error_code error;
+        if (!std::filesystem::exists(fileName, error) && !error) {
+            // As in an editor: a name that is not yet a file is the file "Speichern" creates.
+            FUi->mnuSpeichern->setEnabled(true);
+            FFileName = fileName;
+            return;
+        }
+        try {
+            OpenRegisterFile(fileName);
+        } catch (...) {
+            // A failed load closes the register; at start that would leave a window in which
+            // no command works, so the empty register of the start comes back.
+            cds1.Open(reg::RegisterImage());
+            throw;
+        }
     });
 }
 
