@@ -21,7 +21,7 @@ fail() {
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 for f in "$desktop" "$metainfo" "$usr/share/mime/packages/$id.xml" \
-         "$usr/share/icons/hicolor/scalable/apps/$id.svg"; do
+         "$usr/share/icons/hicolor/scalable/apps/$id.svg" "$usr/share/kolvaro/examples/beschluesse.xml"; do
     [ -f "$f" ] || fail "${f#"$root"/} is missing"
 done
 
