@@ -74,6 +74,15 @@ if [ -f "$usr/share/doc/kolvaro/changelog.gz" ]; then
     [[ $head == "kolvaro ($version) "* ]] || fail "the changelog's newest entry is not $version: $head"
 fi
 
+# The README's commands and its table of installed files name files that a clone or an install
+# has; a path with a wildcard stands for a group that is checked above.
+for path in $(grep -oE '/usr/[A-Za-z0-9_./-]+' "$source/README.md" | sort -u); do
+    [ -e "$root$path" ] || fail "the README names $path, which the install lacks"
+done
+for path in $(grep -oE '(^| )(data|docs|tests|scripts)/[A-Za-z0-9_./-]*[A-Za-z0-9]' "$source/README.md" | sort -u); do
+    [ -e "$source/$path" ] || fail "the README names $path, which the source lacks"
+done
+
 # The package is for users: no headers, static libraries or CMake files of the internal libraries.
 leftovers=$(cd "$root" && find . -type f \( -path './usr/include/*' -o -name '*.a' -o -name '*.cmake' \))
 [ -z "$leftovers" ] || fail "development files are installed: $leftovers"
