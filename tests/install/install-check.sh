@@ -24,7 +24,8 @@ metainfo=$usr/share/metainfo/$id.metainfo.xml
 for f in "$desktop" "$metainfo" "$usr/share/mime/packages/$id.xml" \
          "$usr/share/icons/hicolor/scalable/apps/$id.svg" "$usr/share/kolvaro/examples/beschluesse.xml" \
          "$usr/share/man/man1/kolvaro.1.gz" "$usr/share/man/de/man1/kolvaro.1.gz" \
-         "$usr/share/doc/kolvaro/copyright" "$usr/share/doc/kolvaro/changelog.gz"; do
+         "$usr/share/doc/kolvaro/copyright" "$usr/share/doc/kolvaro/changelog.gz" \
+         "$usr/share/doc/kolvaro/benutzerhandbuch.md"; do
     [ -f "$f" ] || fail "${f#"$root"/} is missing"
 done
 
