@@ -39,7 +39,9 @@ constexpr long long kChangedVersion = 8;
 // ---------------------------------------------------------------------------------------------
 // Encodings
 
-enum class Encoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+// Utf8: valid UTF-8, parsed as it stands; Utf8WithWindows1252Bytes: UTF-8 with bytes that
+// start no sequence, each read as the Windows-1252 character of that byte.
+enum class Encoding { Utf8, Utf8WithWindows1252Bytes, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
 
 struct DetectedEncoding {
     Encoding encoding = Encoding::Utf8;
@@ -81,41 +83,62 @@ std::string_view DeclaredEncoding(std::string_view bytes) {
     return declaration.substr(at + 1, close - at - 1);
 }
 
-bool NamesSingleByteEncoding(std::string_view name) {
+bool NamesEncoding(std::string_view name, std::initializer_list<std::string_view> known) {
     const std::string lower = AsciiLower(name);
-    for (const std::string_view known :
-         {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1", "windows-1252", "cp1252"}) {
-        if (lower == known) {
+    return std::find(known.begin(), known.end(), lower) != known.end();
+}
+
+bool IsXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// UTF-16 without byte-order mark: blanks and then '<', each a unit with a zero high byte.
+bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
+    const std::size_t low = bigEndian ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i + 1 - low] != '\0') {
+            return false;
+        }
+        if (bytes[i + low] == '<') {
             return true;
+        }
+        if (!IsXmlBlank(bytes[i + low])) {
+            return false;
         }
     }
     return false;
 }
 
 // A byte-order mark or UTF-16's telltale zero bytes decide; a declared single-byte encoding is
-// taken at its word; otherwise only valid UTF-8 is UTF-8, as the older engine read it, and any
-// other file is Windows-1252 (also when it claims to be UTF-8). Other declared encodings are
-// treated like no declaration.
+// taken at its word. A file marked as UTF-8 (mark or declaration) is UTF-8, and only a byte that
+// starts no well-formed sequence in it is read as Windows-1252: so a title retyped in a Latin-1
+// editor does not turn every umlaut of the file into two characters. A file without declaration
+// is UTF-8 only when it is valid UTF-8 throughout, as the older engine read it, and otherwise
+// Windows-1252. Other declared encodings are treated like no declaration.
 DetectedEncoding DetectEncoding(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return {Encoding::Utf8, 3};
-    }
     if (bytes.starts_with("\xFF\xFE")) {
         return {Encoding::Utf16LittleEndian, 2};
     }
     if (bytes.starts_with("\xFE\xFF")) {
         return {Encoding::Utf16BigEndian, 2};
     }
-    if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0') {
+    if (BeginsAsUtf16(bytes, false)) {
         return {Encoding::Utf16LittleEndian, 0};
     }
-    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<') {
+    if (BeginsAsUtf16(bytes, true)) {
         return {Encoding::Utf16BigEndian, 0};
     }
-    if (NamesSingleByteEncoding(DeclaredEncoding(bytes))) {
+    const std::size_t bomLength = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string_view declared = DeclaredEncoding(bytes.substr(bomLength));
+    if (bomLength == 0 && NamesEncoding(declared, {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1",
+                                                   "windows-1252", "cp1252"})) {
         return {Encoding::Windows1252, 0};
     }
-    return {IsUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252, 0};
+    if (IsUtf8(bytes.substr(bomLength))) {
+        return {Encoding::Utf8, bomLength};
+    }
+    const bool markedUtf8 = bomLength != 0 || NamesEncoding(declared, {"utf-8", "utf8"});
+    return {markedUtf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -160,6 +183,33 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     }
     if (i < bytes.size()) {
         out += kReplacementCharacter;
+    }
+    return out;
+}
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// UTF-8 as it stands, but each byte that starts no well-formed sequence as the Windows-1252
+// character of that byte.
+std::string Utf8WithWindows1252BytesToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* const run = p;
+        std::size_t length = 0;
+        while ((p = SkipCommonText(p, end)) < end && (length = Utf8SequenceLength(p, end)) != 0) {
+            p += length;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        const char* const foreign = p;
+        while (p < end && Utf8SequenceLength(p, end) == 0) {
+            ++p;
+        }
+        out += platform::Windows1252ToUtf8(std::string_view(foreign, static_cast<std::size_t>(p - foreign)));
     }
     return out;
 }
@@ -388,7 +438,7 @@ public:
 
 private:
     void TakeText();
-    void TakeWindows1252Text();
+    void TakeConvertedText(std::size_t from, std::string (*convert)(std::string_view), bool keepSequences);
     void IndexLines();
     void Parse();
     pugi::xml_node Root() const;
@@ -448,8 +498,9 @@ std::size_t Reader::LineOf(const char* where) const {
     return LineAt(static_cast<std::size_t>(where - begin));
 }
 
-// The text to parse: a UTF-8 file's own bytes after a byte-order mark, a Windows-1252 file
-// converted where it stands, or a UTF-16 file's conversion, after which its bytes are let go.
+// The text to parse: a UTF-8 file's own bytes after a byte-order mark, a Windows-1252 file or a
+// UTF-8 file with Windows-1252 bytes converted where it stands, or a UTF-16 file's conversion,
+// after which its bytes are let go.
 void Reader::TakeText() {
     const DetectedEncoding detected = DetectEncoding(FBytes.View());
     const std::string_view body = FBytes.View().substr(detected.bomLength);
@@ -457,31 +508,35 @@ void Reader::TakeText() {
         case Encoding::Utf8:
             FText = std::span<char>(FBytes.Data() + detected.bomLength, body.size());
             return;
+        case Encoding::Utf8WithWindows1252Bytes:
+            TakeConvertedText(detected.bomLength, Utf8WithWindows1252BytesToUtf8, true);
+            return;
+        case Encoding::Windows1252:
+            TakeConvertedText(0, platform::Windows1252ToUtf8, false);
+            return;
         case Encoding::Utf16LittleEndian:
             FConverted = Utf16ToUtf8(body, false);
             break;
         case Encoding::Utf16BigEndian:
             FConverted = Utf16ToUtf8(body, true);
             break;
-        case Encoding::Windows1252:
-            TakeWindows1252Text();
-            return;
     }
     FBytes = platform::ByteBuffer();
     FText = std::span<char>(FConverted.data(), FConverted.size());
 }
 
-// Converts the file where it stands, which costs no second buffer of its size: the buffer grows
-// by the most the conversion can add (each byte from 0x80 on becomes at most three bytes of UTF-8,
-// as the code page holds only characters below U+10000), and pieces are converted from the end
-// backwards, so no piece's output reaches bytes that are still to be converted. The text then
-// begins where the last piece landed.
-void Reader::TakeWindows1252Text() {
+// Converts the bytes from `from` on where they stand, which costs no second buffer of their size:
+// the buffer grows by the most the conversion can add (each byte from 0x80 on becomes at most
+// three bytes of UTF-8, as the code page holds only characters below U+10000; a UTF-8 sequence
+// stays as it is), and pieces are converted from the end backwards, so no piece's output reaches
+// bytes that are still to be converted. With `keepSequences` no piece begins inside a UTF-8
+// sequence. The text then begins where the last piece landed.
+void Reader::TakeConvertedText(std::size_t from, std::string (*convert)(std::string_view), bool keepSequences) {
     constexpr std::size_t kPiece = 64 * 1024;
     const std::size_t size = FBytes.Size();
     std::size_t highBytes = 0;
     const char* const bytes = FBytes.Data();
-    std::size_t i = 0;
+    std::size_t i = from;
     for (; size - i >= 8; i += 8) {
         // Each high bit moved to its byte's lowest place; the product adds the eight up in its top
         // byte (std::popcount would be a library call on processors without the instruction).
@@ -495,12 +550,16 @@ void Reader::TakeWindows1252Text() {
     char* const data = FBytes.Data();
     std::size_t unconverted = size;
     std::size_t text = FBytes.Size();
-    while (unconverted > 0) {
-        const std::size_t count = std::min(kPiece, unconverted);
-        const std::string piece = platform::Windows1252ToUtf8(std::string_view(data + unconverted - count, count));
+    while (unconverted > from) {
+        std::size_t start = unconverted - std::min(kPiece, unconverted - from);
+        // A sequence has at most three continuation bytes: past them the piece begins with one.
+        for (int moved = 0; keepSequences && start > from && moved < 3 && IsContinuationByte(data[start]); ++moved) {
+            ++start;
+        }
+        const std::string piece = convert(std::string_view(data + start, unconverted - start));
         text -= piece.size();
         std::memcpy(data + text, piece.data(), piece.size());
-        unconverted -= count;
+        unconverted = start;
     }
     FText = std::span<char>(data + text, FBytes.Size() - text);
 }
@@ -520,6 +579,77 @@ void Reader::IndexLines() {
         }
         FLineBreaks.push_back(static_cast<std::size_t>(p - begin));
     }
+}
+
+// Whether XML can hold the character: TAB, LF, CR and all of Unicode but the other C0 controls,
+// the surrogates, U+FFFE and U+FFFF.
+bool IsXmlCharacter(std::uint32_t c) {
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The length of the character reference at `at` ("&#" digits ";" or "&#x" hex digits ";") when
+// it names no character that XML can hold, else 0. What is no reference of this form is text to
+// the parser as well.
+std::size_t UnholdableReferenceLength(std::string_view text, std::size_t at) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    i += hex ? 1 : 0;
+    const std::size_t digits = i;
+    std::uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+        } else {
+            break;
+        }
+        // Beyond U+10FFFF the value only has to stay there.
+        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == digits || i == text.size() || text[i] != ';' || IsXmlCharacter(value)) {
+        return 0;
+    }
+    return i + 1 - at;
+}
+
+// The first character reference that names no character XML can hold, outside comments, CDATA
+// sections and processing instructions (where "&#" is plain text); nullopt when there is none.
+std::optional<std::string_view> FirstUnholdableReference(std::string_view text) {
+    // Markup is looked at only around a bad reference, from where the last look ended.
+    std::size_t markup = 0;
+    const auto insideTextMarkup = [&](std::size_t at) -> std::size_t {
+        static constexpr std::pair<std::string_view, std::string_view> kTextMarkups[] = {
+            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+        while ((markup = text.find('<', markup)) < at) {
+            std::size_t close = markup + 1;
+            for (const auto& [open, end] : kTextMarkups) {
+                if (text.substr(markup).starts_with(open)) {
+                    close = std::min(text.find(end, markup + open.size()), text.size());
+                    close += close < text.size() ? end.size() : 0;
+                    break;
+                }
+            }
+            if (close > at) {
+                return close;
+            }
+            markup = close;
+        }
+        return 0;
+    };
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        if (const std::size_t length = UnholdableReferenceLength(text, at)) {
+            if (const std::size_t past = insideTextMarkup(at)) {
+                at = past - 2;
+                continue;
+            }
+            return text.substr(at, length);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string_view ParseFault(pugi::xml_parse_status status) {
@@ -579,6 +709,12 @@ void Reader::Parse() {
         }
     }
 
+    // The parser would write such a reference into its value as a zero byte, a surrogate or worse.
+    std::optional<std::pair<std::size_t, std::string>> unholdable;
+    if (const std::optional<std::string_view> reference = FirstUnholdableReference(text)) {
+        unholdable.emplace(static_cast<std::size_t>(reference->data() - text.data()), *reference);
+    }
+
     // In place, so the buffer is the only copy of the text; pugixml itself knows only XML's own
     // entities and character references and never opens a file.
     const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
@@ -593,6 +729,10 @@ void Reader::Parse() {
             Fail("the file breaks off at line " + std::to_string(LineAt(FText.size())));
         }
         Fail("line " + std::to_string(LineAt(offset)) + ": the XML holds " + std::string(ParseFault(result.status)));
+    }
+    if (unholdable) {
+        Fail("line " + std::to_string(LineAt(unholdable->first)) + ": the character reference " +
+             Quoted(unholdable->second) + " names no character that XML can hold");
     }
 }
 
@@ -843,7 +983,11 @@ RegisterImage Reader::Read() {
     const pugi::xml_node root = Root();
     const pugi::xml_node metadata = RequiredChild(root, "METADATA");
     CheckFields(RequiredChild(metadata, "FIELDS"));
-    std::vector<Row> rows = CollectRows(RequiredChild(root, "ROWDATA"));
+    const pugi::xml_node rowData = RequiredChild(root, "ROWDATA");
+    if (const pugi::xml_node second = rowData.next_sibling("ROWDATA")) {
+        FailAt(second.name(), "a second ROWDATA section");
+    }
+    std::vector<Row> rows = CollectRows(rowData);
     const pugi::xml_node params = metadata.child("PARAMS");
     const auto value = [&params](const char* name) {
         const pugi::xml_attribute attribute = params.attribute(name);
