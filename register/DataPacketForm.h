@@ -17,6 +17,7 @@ namespace reg::datapacket {
 // Our six fields in register order; each is a FIELD's attrname and a ROW attribute.
 inline constexpr std::string_view kFieldNames[] = {"ID", "Speziell", "Datum", "Titel", "Stichworte", "Beschreibung"};
 inline constexpr std::size_t kFieldCount = std::size(kFieldNames);
+enum FieldIndex : std::size_t { kId, kSpeziell, kDatum, kTitel, kStichworte, kBeschreibung };
 
 // XML 1.0 cannot hold the C0 controls other than TAB, LF and CR, not even as character
 // references. To keep them, a text writes such a control as U+10FFFD (the last private-use

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,16 +16,16 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
-#include "platform/SingleByteText.h"
 #include "register/DataPacket.h"
+#include "register/DataPacketEncoding.h"
+#include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
+#include "register/DataPacketValues.h"
 
 namespace reg {
 namespace {
 
 using namespace datapacket;
-
-enum FieldIndex : std::size_t { kId, kSpeziell, kDatum, kTitel, kStichworte, kBeschreibung };
 
 // The highest ID a file may hold: the counter must still be able to go one beyond it.
 constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
@@ -35,259 +34,6 @@ constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
 // an unused one.
 constexpr unsigned long long kNoRecordStates = 1 | 2 | 32;
 constexpr long long kChangedVersion = 8;
-
-// ---------------------------------------------------------------------------------------------
-// Encodings
-
-// Utf8: valid UTF-8, parsed as it stands; Utf8WithWindows1252Bytes: UTF-8 with bytes that
-// start no sequence, each read as the Windows-1252 character of that byte.
-enum class Encoding { Utf8, Utf8WithWindows1252Bytes, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
-
-struct DetectedEncoding {
-    Encoding encoding = Encoding::Utf8;
-    std::size_t bomLength = 0;
-};
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
-// The encoding named by an XML declaration at the very start, read as ASCII.
-std::string_view DeclaredEncoding(std::string_view bytes) {
-    if (!bytes.starts_with("<?xml")) {
-        return {};
-    }
-    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
-    std::size_t at = declaration.find("encoding");
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    at = declaration.find_first_not_of(" \t\r\n", at + 8);
-    if (at == std::string_view::npos || declaration[at] != '=') {
-        return {};
-    }
-    at = declaration.find_first_not_of(" \t\r\n", at + 1);
-    if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\'')) {
-        return {};
-    }
-    const std::size_t close = declaration.find(declaration[at], at + 1);
-    if (close == std::string_view::npos) {
-        return {};
-    }
-    return declaration.substr(at + 1, close - at - 1);
-}
-
-bool NamesEncoding(std::string_view name, std::initializer_list<std::string_view> known) {
-    const std::string lower = AsciiLower(name);
-    return std::find(known.begin(), known.end(), lower) != known.end();
-}
-
-bool IsXmlBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// UTF-16 without byte-order mark: blanks and then '<', each a unit with a zero high byte.
-bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
-    const std::size_t low = bigEndian ? 1 : 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        if (bytes[i + 1 - low] != '\0') {
-            return false;
-        }
-        if (bytes[i + low] == '<') {
-            return true;
-        }
-        if (!IsXmlBlank(bytes[i + low])) {
-            return false;
-        }
-    }
-    return false;
-}
-
-// A byte-order mark or UTF-16's telltale zero bytes decide; a declared single-byte encoding is
-// taken at its word. A file marked as UTF-8 (mark or declaration) is UTF-8, and only a byte that
-// starts no well-formed sequence in it is read as Windows-1252: so a title retyped in a Latin-1
-// editor does not turn every umlaut of the file into two characters. A file without declaration
-// is UTF-8 only when it is valid UTF-8 throughout, as the older engine read it, and otherwise
-// Windows-1252. Other declared encodings are treated like no declaration.
-DetectedEncoding DetectEncoding(std::string_view bytes) {
-    if (bytes.starts_with("\xFF\xFE")) {
-        return {Encoding::Utf16LittleEndian, 2};
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
-        return {Encoding::Utf16BigEndian, 2};
-    }
-    if (BeginsAsUtf16(bytes, false)) {
-        return {Encoding::Utf16LittleEndian, 0};
-    }
-    if (BeginsAsUtf16(bytes, true)) {
-        return {Encoding::Utf16BigEndian, 0};
-    }
-    const std::size_t bomLength = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    const std::string_view declared = DeclaredEncoding(bytes.substr(bomLength));
-    if (bomLength == 0 && NamesEncoding(declared, {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1",
-                                                   "windows-1252", "cp1252"})) {
-        return {Encoding::Windows1252, 0};
-    }
-    if (IsUtf8(bytes.substr(bomLength))) {
-        return {Encoding::Utf8, bomLength};
-    }
-    const bool markedUtf8 = bomLength != 0 || NamesEncoding(declared, {"utf-8", "utf8"});
-    return {markedUtf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Unpaired surrogates and an odd last byte become U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    const auto unitAt = [&](std::size_t i) -> char32_t {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (first << 8 | second) : (second << 8 | first);
-    };
-    std::string out;
-    out.reserve(bytes.size() / 2 + bytes.size() / 8);
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const char32_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
-    }
-    if (i < bytes.size()) {
-        out += kReplacementCharacter;
-    }
-    return out;
-}
-
-bool IsContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// UTF-8 as it stands, but each byte that starts no well-formed sequence as the Windows-1252
-// character of that byte.
-std::string Utf8WithWindows1252BytesToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (p < end) {
-        const char* const run = p;
-        std::size_t length = 0;
-        while ((p = SkipCommonText(p, end)) < end && (length = Utf8SequenceLength(p, end)) != 0) {
-            p += length;
-        }
-        out.append(run, static_cast<std::size_t>(p - run));
-        const char* const foreign = p;
-        while (p < end && Utf8SequenceLength(p, end) == 0) {
-            ++p;
-        }
-        out += platform::Windows1252ToUtf8(std::string_view(foreign, static_cast<std::size_t>(p - foreign)));
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Texts
-
-bool IsControlEscapeAt(const char* p, const char* end) {
-    return end - p >= 4 && std::string_view(p, 4) == kControlEscape;
-}
-
-// Whether the sequence at `p` needs more than copying: not UTF-8, a noncharacter or the
-// control escape.
-bool IsIrregular(const char* p, const char* end, std::size_t length) {
-    return length == 0 || IsNoncharacter(p, length) || (length == 4 && IsControlEscapeAt(p, end));
-}
-
-// The end of the run from `p` on that a text copies as it stands: ASCII and regular UTF-8.
-const char* RegularRunEnd(const char* p, const char* end) {
-    while ((p = SkipCommonText(p, end)) < end) {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (IsIrregular(p, end, length)) {
-            break;
-        }
-        p += length;
-    }
-    return p;
-}
-
-// Sets a text attribute's value as the record keeps it: valid UTF-8 (character references can
-// make surrogates or worse) with escaped controls restored. `value` ends with a zero byte before
-// `limit`, the end of the parsed text. Almost every value is regular: one scan finds its end and
-// checks it, and it becomes its string in one allocation and one copy.
-void AssignText(std::optional<std::string>& target, const char* value, const char* limit) {
-    const char* p = value;
-    for (;;) {
-        p = SkipCommonText<true>(p, limit);
-        if (p == limit || *p == '\0') {
-            target.emplace(value, static_cast<std::size_t>(p - value));
-            return;
-        }
-        const std::size_t length = Utf8SequenceLength(p, limit);
-        if (IsIrregular(p, limit, length)) {
-            break;
-        }
-        p += length;
-    }
-
-    const std::size_t size = static_cast<std::size_t>(p - value) + std::strlen(p);
-    const char* const end = value + size;
-    std::string& text = target.emplace();
-    text.reserve(size);
-    text.append(value, static_cast<std::size_t>(p - value));
-    while (p < end) {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (length == 0 || IsNoncharacter(p, length)) {
-            text += kReplacementCharacter;
-            p += length == 0 ? 1 : length;
-        } else {
-            // The control escape, then the escape doubled, a caret letter or anything else.
-            const char* const next = p + 4;
-            if (IsControlEscapeAt(next, end)) {
-                text += kControlEscape;
-                p = next + 4;
-            } else if (next < end && *next >= kFirstCaretLetter && *next < kFirstCaretLetter + 0x20 &&
-                       IsEscapedControl(static_cast<unsigned char>(*next - kFirstCaretLetter))) {
-                text += static_cast<char>(*next - kFirstCaretLetter);
-                p = next + 1;
-            } else {
-                text += kControlEscape;
-                p = next;
-            }
-        }
-        const char* const run = p;
-        p = RegularRunEnd(p, end);
-        text.append(run, static_cast<std::size_t>(p - run));
-    }
-}
 
 // At most 40 bytes of a value for an error text, cut before a character boundary.
 std::string Quoted(std::string_view value) {
@@ -305,82 +51,6 @@ std::string Quoted(std::string_view value) {
     quoted.append(value.data(), cut);
     quoted.append(cut < value.size() ? std::string_view("...'") : std::string_view("'"));
     return quoted;
-}
-
-enum class NumberFault { None, NotANumber, OutOfRange };
-
-// A decimal integer, an optional minus sign and digits only, as the file's numbers stand.
-NumberFault ParseInteger(std::string_view text, long long& value) {
-    const char* const end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
-        return NumberFault::OutOfRange;
-    }
-    return result.ec == std::errc() && result.ptr == end ? NumberFault::None : NumberFault::NotANumber;
-}
-
-// yyyymmdd, eight digits.
-std::optional<platform::Date> ParseDate(std::string_view text) {
-    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    const auto number = [&](std::size_t from, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = from; i < from + count; ++i) {
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    return platform::Date::FromYmd(number(0, 4), number(4, 2), number(6, 2));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Field definitions
-
-// The kind of a FIELD as the original platform names it.
-std::string_view KindName(std::string_view type, std::string_view subtype) {
-    if (type == "i4") {
-        return subtype == "Autoinc" ? "AutoInc" : "Integer";
-    }
-    if (type == "bin.hex") {
-        return subtype == "Text" || subtype == "WideText" ? "Memo" : "Blob";
-    }
-    static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
-        {"i2", "SmallInt"},       {"i8", "LargeInt"},     {"string", "String"},
-        {"string.uni", "String"}, {"date", "Date"},       {"time", "Time"},
-        {"dateTime", "DateTime"}, {"boolean", "Boolean"}, {"r8", "Float"},
-    };
-    for (const auto& [word, kind] : kKinds) {
-        if (type == word) {
-            return kind;
-        }
-    }
-    return type;
-}
-
-constexpr std::array<std::string_view, kFieldCount> kExpectedKinds = {"AutoInc", "String", "Date",
-                                                                      "String",  "String", "Memo"};
-
-bool IsCompatible(std::size_t field, std::string_view type, std::string_view kind) {
-    if (field == kId) {
-        // Every integer kind of 32 bits or less holds an ID.
-        for (const std::string_view word : {"i1", "ui1", "i2", "ui2", "i4", "ui4"}) {
-            if (type == word) {
-                return true;
-            }
-        }
-        return false;
-    }
-    return kind == kExpectedKinds[field];
-}
-
-std::optional<std::size_t> FieldByAttributeName(std::string_view name) {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (name == kFieldNames[i]) {
-            return i;
-        }
-    }
-    return std::nullopt;
 }
 
 // Where each record's ID stands, to name both places of a doubled one. Open addressing in one
@@ -419,8 +89,6 @@ private:
     std::vector<Slot> FSlots;
 };
 
-// ---------------------------------------------------------------------------------------------
-
 // One ROW as it stands: its attribute values (nullptr where it lacks one), which point into
 // the parsed buffer, and its RowState.
 struct Row {
@@ -437,13 +105,10 @@ public:
     RegisterImage Read();
 
 private:
-    void TakeText();
-    void TakeConvertedText(std::size_t from, std::string (*convert)(std::string_view), bool keepSequences);
     void IndexLines();
     void Parse();
     pugi::xml_node Root() const;
     pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
-    void CheckFields(pugi::xml_node fields) const;
     std::vector<Row> CollectRows(pugi::xml_node rowData) const;
     void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;
     RegisterImage BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const;
@@ -498,72 +163,6 @@ std::size_t Reader::LineOf(const char* where) const {
     return LineAt(static_cast<std::size_t>(where - begin));
 }
 
-// The text to parse: a UTF-8 file's own bytes after a byte-order mark, a Windows-1252 file or a
-// UTF-8 file with Windows-1252 bytes converted where it stands, or a UTF-16 file's conversion,
-// after which its bytes are let go.
-void Reader::TakeText() {
-    const DetectedEncoding detected = DetectEncoding(FBytes.View());
-    const std::string_view body = FBytes.View().substr(detected.bomLength);
-    switch (detected.encoding) {
-        case Encoding::Utf8:
-            FText = std::span<char>(FBytes.Data() + detected.bomLength, body.size());
-            return;
-        case Encoding::Utf8WithWindows1252Bytes:
-            TakeConvertedText(detected.bomLength, Utf8WithWindows1252BytesToUtf8, true);
-            return;
-        case Encoding::Windows1252:
-            TakeConvertedText(0, platform::Windows1252ToUtf8, false);
-            return;
-        case Encoding::Utf16LittleEndian:
-            FConverted = Utf16ToUtf8(body, false);
-            break;
-        case Encoding::Utf16BigEndian:
-            FConverted = Utf16ToUtf8(body, true);
-            break;
-    }
-    FBytes = platform::ByteBuffer();
-    FText = std::span<char>(FConverted.data(), FConverted.size());
-}
-
-// Converts the bytes from `from` on where they stand, which costs no second buffer of their size:
-// the buffer grows by the most the conversion can add (each byte from 0x80 on becomes at most
-// three bytes of UTF-8, as the code page holds only characters below U+10000; a UTF-8 sequence
-// stays as it is), and pieces are converted from the end backwards, so no piece's output reaches
-// bytes that are still to be converted. With `keepSequences` no piece begins inside a UTF-8
-// sequence. The text then begins where the last piece landed.
-void Reader::TakeConvertedText(std::size_t from, std::string (*convert)(std::string_view), bool keepSequences) {
-    constexpr std::size_t kPiece = 64 * 1024;
-    const std::size_t size = FBytes.Size();
-    std::size_t highBytes = 0;
-    const char* const bytes = FBytes.Data();
-    std::size_t i = from;
-    for (; size - i >= 8; i += 8) {
-        // Each high bit moved to its byte's lowest place; the product adds the eight up in its top
-        // byte (std::popcount would be a library call on processors without the instruction).
-        highBytes += static_cast<std::size_t>((((LoadWord(bytes + i) & kHighBits) >> 7) * kEveryByte) >> 56);
-    }
-    for (; i < size; ++i) {
-        highBytes += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;
-    }
-    FBytes.Resize(size + 2 * highBytes);
-
-    char* const data = FBytes.Data();
-    std::size_t unconverted = size;
-    std::size_t text = FBytes.Size();
-    while (unconverted > from) {
-        std::size_t start = unconverted - std::min(kPiece, unconverted - from);
-        // A sequence has at most three continuation bytes: past them the piece begins with one.
-        for (int moved = 0; keepSequences && start > from && moved < 3 && IsContinuationByte(data[start]); ++moved) {
-            ++start;
-        }
-        const std::string piece = convert(std::string_view(data + start, unconverted - start));
-        text -= piece.size();
-        std::memcpy(data + text, piece.data(), piece.size());
-        unconverted = start;
-    }
-    FText = std::span<char>(data + text, FBytes.Size() - text);
-}
-
 void Reader::IndexLines() {
     // The offsets take at most a quarter of the text's size (one per 32 bytes); a text with more
     // line breaks is copied whole instead, so a file of blank lines costs no more than itself.
@@ -579,77 +178,6 @@ void Reader::IndexLines() {
         }
         FLineBreaks.push_back(static_cast<std::size_t>(p - begin));
     }
-}
-
-// Whether XML can hold the character: TAB, LF, CR and all of Unicode but the other C0 controls,
-// the surrogates, U+FFFE and U+FFFF.
-bool IsXmlCharacter(std::uint32_t c) {
-    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// The length of the character reference at `at` ("&#" digits ";" or "&#x" hex digits ";") when
-// it names no character that XML can hold, else 0. What is no reference of this form is text to
-// the parser as well.
-std::size_t UnholdableReferenceLength(std::string_view text, std::size_t at) {
-    std::size_t i = at + 2;
-    const bool hex = i < text.size() && text[i] == 'x';
-    i += hex ? 1 : 0;
-    const std::size_t digits = i;
-    std::uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
-        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-            digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-        } else {
-            break;
-        }
-        // Beyond U+10FFFF the value only has to stay there.
-        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);
-    }
-    if (i == digits || i == text.size() || text[i] != ';' || IsXmlCharacter(value)) {
-        return 0;
-    }
-    return i + 1 - at;
-}
-
-// The first character reference that names no character XML can hold, outside comments, CDATA
-// sections and processing instructions (where "&#" is plain text); nullopt when there is none.
-std::optional<std::string_view> FirstUnholdableReference(std::string_view text) {
-    // Markup is looked at only around a bad reference, from where the last look ended.
-    std::size_t markup = 0;
-    const auto insideTextMarkup = [&](std::size_t at) -> std::size_t {
-        static constexpr std::pair<std::string_view, std::string_view> kTextMarkups[] = {
-            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-        while ((markup = text.find('<', markup)) < at) {
-            std::size_t close = markup + 1;
-            for (const auto& [open, end] : kTextMarkups) {
-                if (text.substr(markup).starts_with(open)) {
-                    close = std::min(text.find(end, markup + open.size()), text.size());
-                    close += close < text.size() ? end.size() : 0;
-                    break;
-                }
-            }
-            if (close > at) {
-                return close;
-            }
-            markup = close;
-        }
-        return 0;
-    };
-    for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-        if (const std::size_t length = UnholdableReferenceLength(text, at)) {
-            if (const std::size_t past = insideTextMarkup(at)) {
-                at = past - 2;
-                continue;
-            }
-            return text.substr(at, length);
-        }
-    }
-    return std::nullopt;
 }
 
 std::string_view ParseFault(pugi::xml_parse_status status) {
@@ -761,28 +289,6 @@ pugi::xml_node Reader::RequiredChild(pugi::xml_node parent, const char* name) co
         FailAt(parent.name(), std::string(parent.name()) + " has no " + name);
     }
     return child;
-}
-
-void Reader::CheckFields(pugi::xml_node fields) const {
-    std::array<pugi::xml_node, kFieldCount> definitions;
-    for (const pugi::xml_node field : fields.children("FIELD")) {
-        const std::optional<std::size_t> index = FieldByAttributeName(field.attribute("attrname").value());
-        if (index && !definitions[*index]) {
-            definitions[*index] = field;
-        }
-    }
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::string name(kFieldNames[i]);
-        if (!definitions[i]) {
-            throw RegisterError(FRegisterName + ": Field '" + name + "' not found");
-        }
-        const std::string_view type = definitions[i].attribute("fieldtype").value();
-        const std::string_view kind = KindName(type, definitions[i].attribute("SUBTYPE").value());
-        if (!IsCompatible(i, type, kind)) {
-            throw RegisterError(FRegisterName + ": Type mismatch for field '" + name +
-                                "', expecting: " + std::string(kExpectedKinds[i]) + " actual: " + std::string(kind));
-        }
-    }
 }
 
 std::vector<Row> Reader::CollectRows(pugi::xml_node rowData) const {
@@ -976,13 +482,13 @@ RegisterImage Reader::Read() {
     if (FBytes.Size() == 0) {
         Fail("the file is empty");
     }
-    TakeText();
+    FText = TakeUtf8Text(FBytes, FConverted);
     IndexLines();
     Parse();
 
     const pugi::xml_node root = Root();
     const pugi::xml_node metadata = RequiredChild(root, "METADATA");
-    CheckFields(RequiredChild(metadata, "FIELDS"));
+    CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
     const pugi::xml_node rowData = RequiredChild(root, "ROWDATA");
     if (const pugi::xml_node second = rowData.next_sibling("ROWDATA")) {
         FailAt(second.name(), "a second ROWDATA section");
