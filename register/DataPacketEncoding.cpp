@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "platform/SingleByteText.h"
-#include "register/DataPacketForm.h"
+#include "platform/TextScan.h"
+#include "platform/Utf8.h"
 
 namespace reg::datapacket {
 
@@ -102,29 +103,11 @@ DetectedEncoding DetectEncoding(std::string_view bytes) {
                                                    "windows-1252", "cp1252"})) {
         return {Encoding::Windows1252, 0};
     }
-    if (IsUtf8(bytes.substr(bomLength))) {
+    if (platform::IsValidUtf8(bytes.substr(bomLength))) {
         return {Encoding::Utf8, bomLength};
     }
     const bool markedUtf8 = bomLength != 0 || NamesEncoding(declared, {"utf-8", "utf8"});
     return {markedUtf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Unpaired surrogates and an odd last byte become U+FFFD.
@@ -142,21 +125,17 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
             const char32_t low = unitAt(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                platform::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+        platform::AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
     }
     if (i < bytes.size()) {
-        out += kReplacementCharacter;
+        platform::AppendUtf8(out, 0xFFFD);
     }
     return out;
-}
-
-bool IsContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 // UTF-8 as it stands, but each byte that starts no well-formed sequence as the Windows-1252
@@ -169,12 +148,12 @@ std::string Utf8WithWindows1252BytesToUtf8(std::string_view bytes) {
     while (p < end) {
         const char* const run = p;
         std::size_t length = 0;
-        while ((p = SkipCommonText(p, end)) < end && (length = Utf8SequenceLength(p, end)) != 0) {
+        while ((p = platform::SkipCommonText(p, end)) < end && (length = platform::Utf8SequenceLength(p, end)) != 0) {
             p += length;
         }
         out.append(run, static_cast<std::size_t>(p - run));
         const char* const foreign = p;
-        while (p < end && Utf8SequenceLength(p, end) == 0) {
+        while (p < end && platform::Utf8SequenceLength(p, end) == 0) {
             ++p;
         }
         out += platform::Windows1252ToUtf8(std::string_view(foreign, static_cast<std::size_t>(p - foreign)));
@@ -192,18 +171,7 @@ std::span<char> ConvertInPlace(platform::ByteBuffer& bytes, std::size_t from, st
                                bool keepSequences) {
     constexpr std::size_t kPiece = 64 * 1024;
     const std::size_t size = bytes.Size();
-    std::size_t highBytes = 0;
-    const char* const begin = bytes.Data();
-    std::size_t i = from;
-    for (; size - i >= 8; i += 8) {
-        // Each high bit moved to its byte's lowest place; the product adds the eight up in its top
-        // byte (std::popcount would be a library call on processors without the instruction).
-        highBytes += static_cast<std::size_t>((((LoadWord(begin + i) & kHighBits) >> 7) * kEveryByte) >> 56);
-    }
-    for (; i < size; ++i) {
-        highBytes += static_cast<unsigned char>(begin[i]) >= 0x80 ? 1 : 0;
-    }
-    bytes.Resize(size + 2 * highBytes);
+    bytes.Resize(size + 2 * platform::HighByteCount(bytes.Data() + from, bytes.Data() + size));
 
     char* const data = bytes.Data();
     std::size_t unconverted = size;
@@ -211,7 +179,8 @@ std::span<char> ConvertInPlace(platform::ByteBuffer& bytes, std::size_t from, st
     while (unconverted > from) {
         std::size_t start = unconverted - std::min(kPiece, unconverted - from);
         // A sequence has at most three continuation bytes: past them the piece begins with one.
-        for (int moved = 0; keepSequences && start > from && moved < 3 && IsContinuationByte(data[start]); ++moved) {
+        for (int moved = 0; keepSequences && start > from && moved < 3 && platform::IsContinuationByte(data[start]);
+             ++moved) {
             ++start;
         }
         const std::string piece = convert(std::string_view(data + start, unconverted - start));

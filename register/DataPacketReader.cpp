@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketEncoding.h"
 #include "register/DataPacketFields.h"
@@ -41,7 +42,7 @@ std::string Quoted(std::string_view value) {
     std::size_t cut = value.size();
     if (cut > kShown) {
         cut = kShown;
-        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+        while (cut > 0 && platform::IsContinuationByte(value[cut])) {
             --cut;
         }
     }

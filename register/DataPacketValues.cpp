@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/TextScan.h"
+#include "platform/Utf8.h"
 #include "register/DataPacketForm.h"
 
 namespace reg::datapacket {
@@ -24,8 +26,8 @@ bool IsIrregular(const char* p, const char* end, std::size_t length) {
 
 // The end of the run from `p` on that a text copies as it stands: ASCII and regular UTF-8.
 const char* RegularRunEnd(const char* p, const char* end) {
-    while ((p = SkipCommonText(p, end)) < end) {
-        const std::size_t length = Utf8SequenceLength(p, end);
+    while ((p = platform::SkipCommonText(p, end)) < end) {
+        const std::size_t length = platform::Utf8SequenceLength(p, end);
         if (IsIrregular(p, end, length)) {
             break;
         }
@@ -76,12 +78,12 @@ std::size_t UnholdableReferenceLength(std::string_view text, std::size_t at) {
 void AssignText(std::optional<std::string>& target, const char* value, const char* limit) {
     const char* p = value;
     for (;;) {
-        p = SkipCommonText<true>(p, limit);
+        p = platform::SkipCommonText<platform::ZeroStops>(p, limit);
         if (p == limit || *p == '\0') {
             target.emplace(value, static_cast<std::size_t>(p - value));
             return;
         }
-        const std::size_t length = Utf8SequenceLength(p, limit);
+        const std::size_t length = platform::Utf8SequenceLength(p, limit);
         if (IsIrregular(p, limit, length)) {
             break;
         }
@@ -94,7 +96,7 @@ void AssignText(std::optional<std::string>& target, const char* value, const cha
     text.reserve(size);
     text.append(value, static_cast<std::size_t>(p - value));
     while (p < end) {
-        const std::size_t length = Utf8SequenceLength(p, end);
+        const std::size_t length = platform::Utf8SequenceLength(p, end);
         if (length == 0 || IsNoncharacter(p, length)) {
             text += kReplacementCharacter;
             p += length == 0 ? 1 : length;
