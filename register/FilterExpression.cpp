@@ -1,5 +1,6 @@
 #include "register/FilterExpression.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #endif
 
 #include "platform/CaseFolding.h"
+#include "platform/CaselessSearch.h"
 #include "platform/Utf8.h"
 
 namespace reg {
@@ -91,6 +93,51 @@ public:
             }
             start = end + 1;
         }
+        for (const std::string& piece : FInner) {
+            KeepLongerAsciiRun(piece);
+        }
+        KeepLongerAsciiRun(FTail);
+        FAnchorMayComeFromOthers = FAnchor.find_first_of("ks") != std::string::npos;
+        FRestIsAscii = platform::IsAscii(FTail) && std::all_of(FInner.begin(), FInner.end(), [](const std::string& p) {
+                           return platform::IsAscii(p);
+                       });
+    }
+
+    // Matches the text as stored, as Matches would match its folded form. Only a text that holds
+    // the pattern's longest ASCII run (caseless) can match; ASCII texts are matched in place, and
+    // only the rare other candidates are folded.
+    bool MatchesStored(std::string_view text) const {
+        if (!FHasWildcard) {
+            return platform::FoldedEquals(text, FHead);
+        }
+        if (!platform::FoldedStartsWith(text, FHead)) {
+            return false;
+        }
+        if (FTail.empty() && FInner.empty()) {
+            return true;
+        }
+        if (!FAnchor.empty() && platform::FindAsciiCaseless(text, FAnchor) == std::string_view::npos &&
+            !(FAnchorMayComeFromOthers && platform::HoldsCharacterFoldingToAscii(text))) {
+            return false;
+        }
+        if (!platform::IsAscii(text)) {
+            return Matches(platform::FoldCase(text));
+        }
+        // An ASCII text folds to itself in lower case, byte for byte: positions carry over.
+        if (!FRestIsAscii || text.size() < FHead.size() + FTail.size() ||
+            platform::FindAsciiCaseless(text, FTail, text.size() - FTail.size()) == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view middle = text.substr(0, text.size() - FTail.size());
+        std::size_t position = FHead.size();
+        for (const std::string& piece : FInner) {
+            const std::size_t hit = platform::FindAsciiCaseless(middle, piece, position);
+            if (hit == std::string_view::npos) {
+                return false;
+            }
+            position = hit + piece.size();
+        }
+        return true;
     }
 
     bool Matches(std::string_view text) const {
@@ -113,10 +160,30 @@ public:
     }
 
 private:
+    void KeepLongerAsciiRun(std::string_view piece) {
+        std::size_t start = 0;
+        while (start < piece.size()) {
+            while (start < piece.size() && static_cast<unsigned char>(piece[start]) >= 0x80) {
+                ++start;
+            }
+            std::size_t end = start;
+            while (end < piece.size() && static_cast<unsigned char>(piece[end]) < 0x80) {
+                ++end;
+            }
+            if (end - start > FAnchor.size()) {
+                FAnchor = std::string(piece.substr(start, end - start));
+            }
+            start = end;
+        }
+    }
+
     bool FHasWildcard = false;
     std::string FHead;  // the whole pattern when it has no wildcard
     std::string FTail;
     std::vector<std::string> FInner;
+    std::string FAnchor;  // the longest ASCII run of the inner pieces and the tail
+    bool FAnchorMayComeFromOthers = false;
+    bool FRestIsAscii = true;  // the inner pieces and the tail
 };
 
 struct Condition {
@@ -142,25 +209,14 @@ const std::optional<std::string>& TextOf(const Record& record, Field field) {
     }
 }
 
-template <typename Texts>  // FoldedTexts or const FoldedTexts
-auto& FoldedOf(Texts& folded, Field field) {
-    switch (field) {
-        case Field::Speziell:
-            return folded.Speziell;
-        case Field::Titel:
-            return folded.Titel;
-        case Field::Stichworte:
-            return folded.Stichworte;
-        default:
-            return folded.Beschreibung;
-    }
-}
-
 bool IsTextField(Field field) {
     return field != Field::ID && field != Field::Datum;
 }
 
-bool ConditionPasses(const Condition& condition, const Record& record, const FoldedTexts& folded) {
+// `Stored` compares the texts as stored (the fast way), else their folded copies (the plain way
+// that the fast one must agree with).
+template <bool Stored>
+bool ConditionPasses(const Condition& condition, const Record& record) {
     switch (condition.field) {
         case Field::ID: {
             const bool equal = record.ID == condition.number;
@@ -175,14 +231,29 @@ bool ConditionPasses(const Condition& condition, const Record& record, const Fol
     }
     // A field without value reads as the empty text for "=" and "<>" but contains nothing for
     // "like": a keyword search must never find a record without keywords.
-    const std::string& text = FoldedOf(folded, condition.field);
+    const std::optional<std::string>& value = TextOf(record, condition.field);
+    const std::string_view text = value ? std::string_view(*value) : std::string_view();
+    if constexpr (!Stored) {
+        const std::string folded = platform::FoldCase(text);
+        switch (condition.op) {
+            case Operator::Like:
+                return value.has_value() && condition.pattern.Matches(folded);
+            case Operator::Equal:
+                return condition.prefix ? folded.starts_with(condition.text) : folded == condition.text;
+            case Operator::NotEqual:
+                return condition.prefix ? !folded.starts_with(condition.text) : folded != condition.text;
+        }
+        return false;
+    }
     switch (condition.op) {
         case Operator::Like:
-            return TextOf(record, condition.field).has_value() && condition.pattern.Matches(text);
+            return value.has_value() && condition.pattern.MatchesStored(text);
         case Operator::Equal:
-            return condition.prefix ? text.starts_with(condition.text) : text == condition.text;
+            return condition.prefix ? platform::FoldedStartsWith(text, condition.text)
+                                    : platform::FoldedEquals(text, condition.text);
         case Operator::NotEqual:
-            return condition.prefix ? !text.starts_with(condition.text) : text != condition.text;
+            return condition.prefix ? !platform::FoldedStartsWith(text, condition.text)
+                                    : !platform::FoldedEquals(text, condition.text);
     }
     return false;
 }
@@ -376,22 +447,6 @@ private:
 
 }  // namespace
 
-FoldedTexts FoldRecord(const Record& record) {
-    FoldedTexts folded;
-    for (Field field : {Field::Speziell, Field::Titel, Field::Stichworte, Field::Beschreibung}) {
-        FoldField(record, field, folded);
-    }
-    return folded;
-}
-
-void FoldField(const Record& record, Field field, FoldedTexts& folded) {
-    if (!IsTextField(field)) {
-        return;
-    }
-    const std::optional<std::string>& text = TextOf(record, field);
-    FoldedOf(folded, field) = text ? platform::FoldCase(*text) : std::string();
-}
-
 struct FilterExpression::Impl {
     // Groups joined by "or", each a list of conditions joined by "and".
     std::vector<std::vector<Condition>> anyOf;
@@ -422,14 +477,17 @@ bool FilterExpression::Uses(Field field) const {
     return (FImpl->fieldsUsed & (1u << static_cast<unsigned>(field))) != 0;
 }
 
-bool FilterExpression::Passes(const Record& record, const FoldedTexts& folded) const {
-    if (FImpl->anyOf.empty()) {
+namespace {
+
+template <bool Stored>
+bool AnyGroupPasses(const std::vector<std::vector<Condition>>& anyOf, const Record& record) {
+    if (anyOf.empty()) {
         return true;
     }
-    for (const auto& group : FImpl->anyOf) {
+    for (const auto& group : anyOf) {
         bool all = true;
         for (const Condition& condition : group) {
-            if (!ConditionPasses(condition, record, folded)) {
+            if (!ConditionPasses<Stored>(condition, record)) {
                 all = false;
                 break;
             }
@@ -441,8 +499,14 @@ bool FilterExpression::Passes(const Record& record, const FoldedTexts& folded) c
     return false;
 }
 
+}  // namespace
+
 bool FilterExpression::Passes(const Record& record) const {
-    return Passes(record, FoldRecord(record));
+    return AnyGroupPasses<true>(FImpl->anyOf, record);
+}
+
+bool FilterExpression::PassesByFolding(const Record& record) const {
+    return AnyGroupPasses<false>(FImpl->anyOf, record);
 }
 
 }  // namespace reg

@@ -15,17 +15,8 @@ namespace reg {
 
 namespace {
 
-constexpr Field kTextFields[] = {Field::Speziell, Field::Titel, Field::Stichworte, Field::Beschreibung};
-
-unsigned Bit(Field field) {
-    return 1u << static_cast<unsigned>(field);
-}
-
-// What the filter knows of a record: its folded texts (filled in per field on first need) and
-// whether it passes the filter in force.
+// What the filter knows of a record: whether it passes the filter in force.
 struct RecordCache {
-    FoldedTexts folded;
-    unsigned foldedFields = 0;
     bool passes = true;
 };
 
@@ -331,15 +322,7 @@ void Register::Evaluate(std::size_t index) {
         cache.passes = true;
         return;
     }
-    const FilterExpression& expression = *FImpl->expression;
-    const Record& record = FImpl->image.records[index];
-    for (Field field : kTextFields) {
-        if (expression.Uses(field) && (cache.foldedFields & Bit(field)) == 0) {
-            FoldField(record, field, cache.folded);
-            cache.foldedFields |= Bit(field);
-        }
-    }
-    cache.passes = expression.Passes(record, cache.folded);
+    cache.passes = FImpl->expression->Passes(FImpl->image.records[index]);
 }
 
 void Register::RefilterAll() {
