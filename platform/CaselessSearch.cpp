@@ -1,7 +1,7 @@
 #include "platform/CaselessSearch.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,15 +29,30 @@ bool EqualsCaselessAt(const char* text, std::string_view foldedAscii) {
     return true;
 }
 
-}  // namespace
+// U+017F is C5 BF and U+212A is E2 84 AA in UTF-8.
+bool CharacterFoldingToAsciiAt(const unsigned char* data, std::size_t size, std::size_t at) {
+    if (data[at] == 0xC5) {
+        return at + 1 < size && data[at + 1] == 0xBF;
+    }
+    return data[at] == 0xE2 && at + 2 < size && data[at + 1] == 0x84 && data[at + 2] == 0xAA;
+}
 
-std::size_t FindAsciiCaseless(std::string_view text, std::string_view foldedAscii, std::size_t from) {
+// FindAsciiCaseless; with kWatchFolding it also stops, returning kFoldingSeen, at the first place
+// that begins a character folding to ASCII, so a filter reads each text once for both questions.
+constexpr std::size_t kFoldingSeen = std::string_view::npos - 1;
+
+template <bool kWatchFolding>
+std::size_t Find(std::string_view text, std::string_view foldedAscii, std::size_t from) {
     const std::size_t size = text.size();
     const std::size_t length = foldedAscii.size();
     if (length == 0 || length > size || from > size - length) {
+        if (kWatchFolding && HoldsCharacterFoldingToAscii(text.substr(std::min(from, size)))) {
+            return kFoldingSeen;
+        }
         return length == 0 && from <= size ? from : std::string_view::npos;
     }
     const char* data = text.data();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const char first = foldedAscii.front();
     const char last = foldedAscii.back();
     std::size_t at = from;
@@ -49,33 +64,60 @@ std::size_t FindAsciiCaseless(std::string_view text, std::string_view foldedAsci
     const __m128i lastWanted = _mm_set1_epi8(last);
     const __m128i firstCase = _mm_set1_epi8(IsLowerLetter(first) ? 0x20 : 0);
     const __m128i lastCase = _mm_set1_epi8(IsLowerLetter(last) ? 0x20 : 0);
+    const __m128i longSLead = _mm_set1_epi8(static_cast<char>(0xC5));
+    const __m128i kelvinLead = _mm_set1_epi8(static_cast<char>(0xE2));
     for (; at + length + 15 <= size; at += 16) {
         const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + length - 1));
         auto candidates = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(heads, firstCase), firstWanted),
                                             _mm_cmpeq_epi8(_mm_or_si128(tails, lastCase), lastWanted))));
-        while (candidates != 0) {
+        if constexpr (kWatchFolding) {
+            auto leads = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(heads, longSLead), _mm_cmpeq_epi8(heads, kelvinLead))));
+            for (; leads != 0; leads &= leads - 1) {
+                if (CharacterFoldingToAsciiAt(bytes, size, at + static_cast<std::size_t>(std::countr_zero(leads)))) {
+                    return kFoldingSeen;
+                }
+            }
+        }
+        for (; candidates != 0; candidates &= candidates - 1) {
             const std::size_t hit = at + static_cast<std::size_t>(std::countr_zero(candidates));
             if (EqualsCaselessAt(data + hit, foldedAscii)) {
                 return hit;
             }
-            candidates &= candidates - 1;
         }
     }
 #endif
-    for (; at + length <= size; ++at) {
-        if (LowerAscii(data[at]) == first && EqualsCaselessAt(data + at, foldedAscii)) {
+    for (; at < size; ++at) {
+        if (kWatchFolding && CharacterFoldingToAsciiAt(bytes, size, at)) {
+            return kFoldingSeen;
+        }
+        if (at + length <= size && LowerAscii(data[at]) == first && EqualsCaselessAt(data + at, foldedAscii)) {
             return at;
         }
     }
     return std::string_view::npos;
 }
 
+}  // namespace
+
+std::size_t FindAsciiCaseless(std::string_view text, std::string_view foldedAscii, std::size_t from) {
+    return Find<false>(text, foldedAscii, from);
+}
+
+bool MayHoldWhenFolded(std::string_view text, std::string_view foldedAscii) {
+    return Find<true>(text, foldedAscii, 0) != std::string_view::npos;
+}
+
 bool HoldsCharacterFoldingToAscii(std::string_view text) {
-    // U+017F is C5 BF and U+212A is E2 84 AA in UTF-8.
-    return memmem(text.data(), text.size(), "\xC5\xBF", 2) != nullptr ||
-           memmem(text.data(), text.size(), "\xE2\x84\xAA", 3) != nullptr;
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (CharacterFoldingToAsciiAt(data, text.size(), at)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace platform

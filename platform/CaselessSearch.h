@@ -19,4 +19,9 @@ std::size_t FindAsciiCaseless(std::string_view text, std::string_view foldedAsci
 // caseless search of the text itself does not find.
 bool HoldsCharacterFoldingToAscii(std::string_view text);
 
+// Whether `text`, folded, may hold `foldedAscii`: false only when it certainly does not (the
+// needle is not found in place and no character folding to ASCII stands in the text). One
+// reading of the text answers both.
+bool MayHoldWhenFolded(std::string_view text, std::string_view foldedAscii);
+
 }  // namespace platform

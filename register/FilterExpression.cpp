@@ -116,8 +116,9 @@ public:
         if (FTail.empty() && FInner.empty()) {
             return true;
         }
-        if (!FAnchor.empty() && platform::FindAsciiCaseless(text, FAnchor) == std::string_view::npos &&
-            !(FAnchorMayComeFromOthers && platform::HoldsCharacterFoldingToAscii(text))) {
+        if (!FAnchor.empty() &&
+            !(FAnchorMayComeFromOthers ? platform::MayHoldWhenFolded(text, FAnchor)
+                                       : platform::FindAsciiCaseless(text, FAnchor) != std::string_view::npos)) {
             return false;
         }
         if (!platform::IsAscii(text)) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/AtomicFile.h"
+#include "platform/ParallelChunks.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/FilterExpression.h"
@@ -14,6 +15,9 @@
 namespace reg {
 
 namespace {
+
+// Fewer records are filtered faster on one core than threads start.
+constexpr std::size_t kRecordsPerThread = 8192;
 
 // What the filter knows of a record: whether it passes the filter in force.
 struct RecordCache {
@@ -328,8 +332,13 @@ void Register::Evaluate(std::size_t index) {
 void Register::RefilterAll() {
     Impl& impl = *FImpl;
     impl.view.clear();
+    // Each chunk writes only its own records' flags.
+    platform::ForEachChunk(impl.image.records.size(), kRecordsPerThread, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            Evaluate(index);
+        }
+    });
     for (std::size_t index = 0; index < impl.image.records.size(); ++index) {
-        Evaluate(index);
         if (impl.cache[index].passes) {
             impl.view.push_back(index);
         }

@@ -68,11 +68,13 @@ TEST(CaselessSearch, AgreesWithComparingFoldedCopies) {
         }
         const bool inFolded = folded.find(needle) != std::string::npos;
         const bool inPlace = platform::FindAsciiCaseless(text, needle) != std::string_view::npos;
-        if (platform::HoldsCharacterFoldingToAscii(text)) {
+        const bool holds = platform::HoldsCharacterFoldingToAscii(text);
+        if (holds) {
             EXPECT_TRUE(!inPlace || inFolded) << text << " / " << needle;
         } else {
             EXPECT_EQ(inPlace, inFolded) << text << " / " << needle;
         }
+        EXPECT_EQ(platform::MayHoldWhenFolded(text, needle), inPlace || holds) << text << " / " << needle;
     }
 }
 
@@ -105,3 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(CaselessSearch, SeesCharactersFoldingToAsciiAnywhere) {
+    // Longer texts than the random ones, so the sixteen-byte steps and the rest are both read.
+    const std::string padding(37, 'x');
+    for (std::size_t at = 0; at <= padding.size(); ++at) {
+        for (std::string_view character : {"\xC5\xBF", "\xE2\x84\xAA"}) {
+            std::string text = padding;
+            text.insert(at, character);
+            EXPECT_TRUE(platform::HoldsCharacterFoldingToAscii(text)) << at;
+            EXPECT_TRUE(platform::MayHoldWhenFolded(text, "kq")) << at;
+            EXPECT_FALSE(platform::MayHoldWhenFolded(padding, "kq")) << at;
+        }
+    }
+    // Their lead bytes alone, or other characters with them, are not enough.
+    for (const std::string& text : {padding + "\xE2\x82\xAC \xC5\xBE \xE2\x84\xA2 \xC5", padding + "\xE2\x84"}) {
+        EXPECT_FALSE(platform::HoldsCharacterFoldingToAscii(text));
+        EXPECT_FALSE(platform::MayHoldWhenFolded(text, "kq"));
+        EXPECT_TRUE(platform::MayHoldWhenFolded(text + "KQ", "kq"));
+    }
+}
