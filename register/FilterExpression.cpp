@@ -1,20 +1,14 @@
 #include "register/FilterExpression.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/CaseFolding.h"
-#include "platform/CaselessSearch.h"
+#include "platform/TextSearch.h"
 #include "platform/Utf8.h"
 
 namespace reg {
@@ -26,48 +20,6 @@ namespace {
 constexpr std::size_t kQuotedTokenLength = 40;
 
 enum class Operator { Equal, NotEqual, Like };
-
-// Where `needle` (at least one byte) first occurs in `text` at or after `from`, or npos.
-std::size_t FindIn(std::string_view text, std::string_view needle, std::size_t from) {
-    const std::size_t size = text.size();
-    const std::size_t length = needle.size();
-    if (length > size || from > size - length) {
-        return std::string_view::npos;
-    }
-    const char* data = text.data();
-#if defined(__SSE2__)
-    if (length >= 2) {
-        // Sixteen places at a time: only where both the needle's first and last byte fit is the
-        // rest compared. Several times faster than memmem on the texts of a register, which
-        // decides how long a search over 100 MB of descriptions takes.
-        const __m128i first = _mm_set1_epi8(needle.front());
-        const __m128i last = _mm_set1_epi8(needle.back());
-        std::size_t at = from;
-        for (; at + length + 15 <= size; at += 16) {
-            const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + length - 1));
-            auto candidates = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
-            while (candidates != 0) {
-                const std::size_t hit = at + static_cast<std::size_t>(std::countr_zero(candidates));
-                if (std::memcmp(data + hit + 1, needle.data() + 1, length - 2) == 0) {
-                    return hit;
-                }
-                candidates &= candidates - 1;
-            }
-        }
-        for (; at + length <= size; ++at) {
-            if (data[at] == needle.front() && data[at + length - 1] == needle.back() &&
-                std::memcmp(data + at + 1, needle.data() + 1, length - 2) == 0) {
-                return at;
-            }
-        }
-        return std::string_view::npos;
-    }
-#endif
-    const void* hit = memmem(data + from, size - from, needle.data(), length);
-    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-}
 
 // A "like" pattern: "%" matches any run of characters. Kept as the pieces between the "%"s, so
 // matching is a prefix check, a suffix check and an ordered search for each inner piece; taking
@@ -151,7 +103,7 @@ public:
         const std::string_view middle = text.substr(0, text.size() - FTail.size());
         std::size_t position = FHead.size();
         for (const std::string& piece : FInner) {
-            const std::size_t hit = FindIn(middle, piece, position);
+            const std::size_t hit = platform::FindBytes(middle, piece, position);
             if (hit == std::string_view::npos) {
                 return false;
             }

@@ -5,13 +5,16 @@
 
 namespace platform {
 
-// Case-insensitive matching of a text as stored against a needle already folded by FoldCase,
-// without making a folded copy of the text: a filter over 100 MB of descriptions then reads the
-// texts once, at memory speed, and keeps no folded copies of them.
+// Finding a needle in the texts of a register. A filter reads every text of a field, 100 MB of
+// descriptions at 1,000,000 records, so these scan sixteen places at a time; their plain twins
+// are string_view::find and FoldCase, which TextSearchTest holds them to.
 
-// Where `foldedAscii` (ASCII in lower case, at least one byte) first occurs in `text` at or after
-// `from`, ASCII letters compared without case; npos if it does not. Bytes of 0x80 and more in
-// `text` never match, so a hit is a hit in the folded text too.
+// Where `needle` (at least one byte) first occurs in `text` at or after `from`, or npos.
+std::size_t FindBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+// The same for a needle of ASCII already folded by FoldCase, ASCII letters of the text compared
+// without case, so the text as stored needs no folded copy. Bytes of 0x80 and more in `text`
+// never match, so a hit is a hit in the folded text too.
 std::size_t FindAsciiCaseless(std::string_view text, std::string_view foldedAscii, std::size_t from = 0);
 
 // Whether `text` holds one of the two characters outside ASCII that fold to an ASCII letter

@@ -1,4 +1,4 @@
-#include "platform/CaselessSearch.h"
+#include "platform/TextSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,7 @@ TEST(CaselessSearch, AgreesWithComparingFoldedCopies) {
             continue;
         }
         const bool inFolded = folded.find(needle) != std::string::npos;
+        EXPECT_EQ(platform::FindBytes(folded, needle), folded.find(needle)) << folded << " / " << needle;
         const bool inPlace = platform::FindAsciiCaseless(text, needle) != std::string_view::npos;
         const bool holds = platform::HoldsCharacterFoldingToAscii(text);
         if (holds) {

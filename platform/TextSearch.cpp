@@ -1,7 +1,8 @@
-#include "platform/CaselessSearch.h"
+#include "platform/TextSearch.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,11 +38,21 @@ bool CharacterFoldingToAsciiAt(const unsigned char* data, std::size_t size, std:
     return data[at] == 0xE2 && at + 2 < size && data[at + 1] == 0x84 && data[at + 2] == 0xAA;
 }
 
-// FindAsciiCaseless; with kWatchFolding it also stops, returning kFoldingSeen, at the first place
-// that begins a character folding to ASCII, so a filter reads each text once for both questions.
+// The one scan behind the finds: kCaseless compares ASCII letters without case (the needle is
+// folded); kWatchFolding also stops, returning kFoldingSeen, at the first place that begins a
+// character folding to ASCII, so a filter reads each text once for both questions.
 constexpr std::size_t kFoldingSeen = std::string_view::npos - 1;
 
-template <bool kWatchFolding>
+template <bool kCaseless>
+bool EqualsAt(const char* text, std::string_view needle) {
+    if constexpr (kCaseless) {
+        return EqualsCaselessAt(text, needle);
+    } else {
+        return std::memcmp(text, needle.data(), needle.size()) == 0;
+    }
+}
+
+template <bool kCaseless, bool kWatchFolding>
 std::size_t Find(std::string_view text, std::string_view foldedAscii, std::size_t from) {
     const std::size_t size = text.size();
     const std::size_t length = foldedAscii.size();
@@ -62,8 +73,8 @@ std::size_t Find(std::string_view text, std::string_view foldedAscii, std::size_
     // letter, so a letter is compared without case by one OR.
     const __m128i firstWanted = _mm_set1_epi8(first);
     const __m128i lastWanted = _mm_set1_epi8(last);
-    const __m128i firstCase = _mm_set1_epi8(IsLowerLetter(first) ? 0x20 : 0);
-    const __m128i lastCase = _mm_set1_epi8(IsLowerLetter(last) ? 0x20 : 0);
+    const __m128i firstCase = _mm_set1_epi8(kCaseless && IsLowerLetter(first) ? 0x20 : 0);
+    const __m128i lastCase = _mm_set1_epi8(kCaseless && IsLowerLetter(last) ? 0x20 : 0);
     const __m128i longSLead = _mm_set1_epi8(static_cast<char>(0xC5));
     const __m128i kelvinLead = _mm_set1_epi8(static_cast<char>(0xE2));
     for (; at + length + 15 <= size; at += 16) {
@@ -83,7 +94,7 @@ std::size_t Find(std::string_view text, std::string_view foldedAscii, std::size_
         }
         for (; candidates != 0; candidates &= candidates - 1) {
             const std::size_t hit = at + static_cast<std::size_t>(std::countr_zero(candidates));
-            if (EqualsCaselessAt(data + hit, foldedAscii)) {
+            if (EqualsAt<kCaseless>(data + hit, foldedAscii)) {
                 return hit;
             }
         }
@@ -93,7 +104,8 @@ std::size_t Find(std::string_view text, std::string_view foldedAscii, std::size_
         if (kWatchFolding && CharacterFoldingToAsciiAt(bytes, size, at)) {
             return kFoldingSeen;
         }
-        if (at + length <= size && LowerAscii(data[at]) == first && EqualsCaselessAt(data + at, foldedAscii)) {
+        if (at + length <= size && (kCaseless ? LowerAscii(data[at]) : data[at]) == first &&
+            EqualsAt<kCaseless>(data + at, foldedAscii)) {
             return at;
         }
     }
@@ -102,12 +114,16 @@ std::size_t Find(std::string_view text, std::string_view foldedAscii, std::size_
 
 }  // namespace
 
+std::size_t FindBytes(std::string_view text, std::string_view needle, std::size_t from) {
+    return Find<false, false>(text, needle, from);
+}
+
 std::size_t FindAsciiCaseless(std::string_view text, std::string_view foldedAscii, std::size_t from) {
-    return Find<false>(text, foldedAscii, from);
+    return Find<true, false>(text, foldedAscii, from);
 }
 
 bool MayHoldWhenFolded(std::string_view text, std::string_view foldedAscii) {
-    return Find<true>(text, foldedAscii, 0) != std::string_view::npos;
+    return Find<true, true>(text, foldedAscii, 0) != std::string_view::npos;
 }
 
 bool HoldsCharacterFoldingToAscii(std::string_view text) {
