@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -58,6 +59,35 @@ auto* ValueIn(R& record, Field field) {
             return nullptr;
         }
     });
+}
+
+namespace detail {
+
+template <class Value, class Member>
+constexpr Value Record::*MemberIf(Member Record::*member) {
+    if constexpr (std::is_same_v<Member, Value>) {
+        return member;
+    } else {
+        return nullptr;
+    }
+}
+
+// By field, the member of a text field (nullptr for the others).
+inline constexpr auto kTextMembers = [] {
+    std::array<std::optional<std::string> Record::*, kFieldCount> members{};
+#define KOLVARO_TEXT_MEMBER(name, kind, width) \
+    members[IndexOf(Field::name)] = MemberIf<std::optional<std::string>>(&Record::name);
+    KOLVARO_REGISTER_FIELDS(KOLVARO_TEXT_MEMBER)
+#undef KOLVARO_TEXT_MEMBER
+    return members;
+}();
+
+}  // namespace detail
+
+// The member of a text field, for code that reads one field of many records: one load, where
+// VisitField branches.
+constexpr std::optional<std::string> Record::*TextMember(Field field) {
+    return detail::kTextMembers[IndexOf(field)];
 }
 
 void PrintTo(const Record& record, std::ostream* os);
