@@ -178,10 +178,14 @@ void TformMain::mnuAboutClick() {
     });
 }
 
-void TformMain::closeEvent(QCloseEvent* event) {
+bool TformMain::MayClose() {
     bool mayClose = false;
     const bool ranToEnd = platform::RunGuarded(FDialogs, [&] { mayClose = FormClose(); });
-    if (ranToEnd && mayClose) {
+    return ranToEnd && mayClose;
+}
+
+void TformMain::closeEvent(QCloseEvent* event) {
+    if (MayClose()) {
         event->accept();
     } else {
         event->ignore();

@@ -8,6 +8,7 @@
 
 #include "about/TformAbout.h"
 #include "app/CommandLine.h"
+#include "app/SessionEnd.h"
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     dialogs.SetParentWindow(&formMain);
     TformAbout formAbout(dialogs);
     formMain.AttachAboutWindow(formAbout);
+    const app::SessionEnd sessionEnd(formMain);
 
     formMain.show();
     if (commandLine.fileName) {
