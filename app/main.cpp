@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 
 #include <malloc.h>
 
@@ -13,6 +14,7 @@
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtTranslations.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         return exitCode;
     }
     platform::InstallFontSubstitutes();
+    const platform::QtTranslations qtTranslations{QLocale()};
 
     const platform::LocaleServices locale = platform::LocaleServices::FromEnvironment();
     platform::QtDialogService dialogs;

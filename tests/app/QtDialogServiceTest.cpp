@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/qt/QtDialogService.h"
+#include "platform/qt/QtTranslations.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -44,10 +45,28 @@ void Ask(platform::DialogService& d, std::string_view t) {
     platform::AskQuestion(d, t);
 }
 
-class MessageBoxTest : public testing::TestWithParam<BoxRow> {};
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+class MessageBoxTest : public testing::TestWithParam<BoxRow> {
+protected:
+    static void ExpectLooksAsDesigned(const BoxRow& row);
+};
 
 TEST_P(MessageBoxTest, RealBoxHasItsIconCaptionButtonsDefaultAndEscape) {
-    const BoxRow& row = GetParam();
+    ExpectLooksAsDesigned(GetParam());
+}
+
+// Qt's German texts would turn "&Yes" into "&Ja"; the design's boxes keep their own.
+TEST_P(MessageBoxTest, RealBoxKeepsItsTextsWithQtsGermanTextsLoaded) {
+    const platform::QtTranslations translations(kGerman);
+    ASSERT_TRUE(translations.Loaded()) << "qtbase_de.qm is missing";
+    QMessageBox standard;
+    standard.setStandardButtons(QMessageBox::Yes);
+    ASSERT_EQ(standard.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja")) << "the translation is in force";
+    ExpectLooksAsDesigned(GetParam());
+}
+
+void MessageBoxTest::ExpectLooksAsDesigned(const BoxRow& row) {
     const auto box = platform::CreateMessageBox(row.request);
     EXPECT_EQ(box->icon(), row.icon);
     EXPECT_EQ(box->windowTitle(), QString::fromLatin1(row.caption));
@@ -116,6 +135,26 @@ TEST(QtDialogServiceTest, OpenDialogAcceptsATypedNameOfAMissingFile) {
     EXPECT_EQ(dialog->directory().absolutePath(), QStringLiteral("/tmp"));
     ASSERT_EQ(dialog->selectedFiles().size(), 1);
     EXPECT_EQ(dialog->selectedFiles().front(), QStringLiteral("/tmp/verzeichnis.xml")) << "the last name is shown";
+}
+
+TEST(QtDialogServiceTest, FileDialogsSpeakQtsGermanWhileItsTextsAreLoaded) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    {
+        const platform::QtTranslations translations(kGerman);
+        ASSERT_TRUE(translations.Loaded()) << "qtbase_de.qm is missing";
+        const auto dialog = platform::CreateFileDialog(request);
+        EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), QStringLiteral("Suchen in:"));
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("S&peichern"));
+        EXPECT_EQ(dialog->labelText(QFileDialog::Reject), QStringLiteral("Abbrechen"));
+    }
+    const auto dialog = platform::CreateFileDialog(request);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Reject), QStringLiteral("Cancel")) << "gone with the object";
+}
+
+TEST(QtDialogServiceTest, NoQtTextsForALanguageWithoutTranslation) {
+    const platform::QtTranslations translations{QLocale(QLocale::C)};
+    EXPECT_FALSE(translations.Loaded());
 }
 
 struct SaveRow {
