@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -41,10 +42,12 @@ struct ChildEnd {
     std::string errors;  // what the child wrote on standard error
 };
 
-class SignalEndTest : public testing::TestWithParam<SignalRow> {
+class SignalEndFixture : public testing::Test {
 protected:
-    // Starts the child, waits until it watches the signals, sends `signalNumber` and waits for its end.
-    ChildEnd SignalChild(const std::vector<std::string>& arguments, int signalNumber) {
+    // Starts the child, waits until it watches the signals, sends `signalNumbers` in order and
+    // waits for its end. `hangupIgnored` starts it as `nohup` does.
+    ChildEnd SignalChild(const std::vector<std::string>& arguments, const std::vector<int>& signalNumbers,
+                         bool hangupIgnored = false) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (std::strncmp(*entry, "XDG_STATE_HOME=", 15) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0) {
@@ -75,6 +78,9 @@ protected:
             for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
                 signal(number, SIG_DFL);
             }
+            if (hangupIgnored) {
+                signal(SIGHUP, SIG_IGN);
+            }
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -96,7 +102,13 @@ protected:
         close(ready[0]);
         ChildEnd end;
         EXPECT_EQ(said, "ready\n") << "the child ended before it was ready";
-        kill(child, signalNumber);
+        for (const int signalNumber : signalNumbers) {
+            if (signalNumber != signalNumbers.front()) {
+                // Signals that are pending together reach the handler in no set order.
+                usleep(200'000);
+            }
+            kill(child, signalNumber);
+        }
         waitpid(child, &end.status, 0);
         end.errors = ReadFile(errorFile);
         return end;
@@ -107,6 +119,8 @@ protected:
     std::string FUnsaved = FStateHome + "/kolvaro/unsaved";
     platform::LocaleServices FLocale{"de_DE"};
 };
+
+class SignalEndTest : public SignalEndFixture, public testing::WithParamInterface<SignalRow> {};
 
 TEST_P(SignalEndTest, EndsAsSignalledKeepingAppliedRecordsInACopy) {
     const SignalRow& row = GetParam();
@@ -125,7 +139,7 @@ TEST_P(SignalEndTest, EndsAsSignalledKeepingAppliedRecordsInACopy) {
         arguments.insert(arguments.end(), {"--apply", "Nachtrag nach Schluss"});
     }
 
-    const ChildEnd end = SignalChild(arguments, row.signalNumber);
+    const ChildEnd end = SignalChild(arguments, {row.signalNumber});
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == row.signalNumber)
         << "status " << end.status << ", standard error:\n"
         << end.errors;
@@ -168,5 +182,14 @@ const SignalRow kSignals[] = {
 
 INSTANTIATE_TEST_SUITE_P(SignalEnd, SignalEndTest, testing::ValuesIn(kSignals),
                          [](const testing::TestParamInfo<SignalRow>& info) { return std::string(info.param.name); });
+
+// Started by `nohup`, the program stays when its terminal goes, and a later SIGTERM still keeps
+// the applied record.
+TEST_F(SignalEndFixture, HangupIgnoredAtTheStartStaysIgnored) {
+    const ChildEnd end = SignalChild({"--apply", "Nachtrag"}, {SIGHUP, SIGTERM}, true);
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << "status " << end.status;
+    ASSERT_TRUE(fs::is_directory(FUnsaved));
+    EXPECT_EQ(std::distance(fs::directory_iterator(FUnsaved), fs::directory_iterator()), 1);
+}
 
 }  // namespace
