@@ -46,7 +46,7 @@ void TformMain::FillTitleList() {
     QItemSelectionModel* selection = view->selectionModel();
     // Selecting a line from here is no user's choice and must not start lbxTitelClick.
     const QSignalBlocker blocker(selection);
-    FTitleModel->SwapTitles(FTitleRead.titles);
+    FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
     selection->clear();
     if (selectedLine >= 0 && selectedLine < FTitleModel->rowCount()) {
         const QModelIndex line = FTitleModel->index(selectedLine);

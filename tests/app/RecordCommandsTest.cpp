@@ -258,6 +258,24 @@ TEST_F(NewTest, NewDropsTheFilterButKeepsTheFilteredTitleList) {
     EXPECT_EQ(TitleLines(), filteredLines);
 }
 
+TEST_F(NewTest, AfterNewALineOfTheFilteredListShowsTheRecordItNames) {
+    Load({{"", "", "Alpha", "Bau", ""},
+          {"", "", "Beta", "", ""},
+          {"", "", "Gamma", "Bau", ""},
+          {"", "", "Delta", "", ""},
+          {"", "", "Epsilon", "Bau", ""},
+          {"", "", "Zeta", "", ""},
+          {"", "", "Eta", "", ""}});
+    Pick("cbxStichwort", QStringLiteral("Bau"));
+    ASSERT_EQ(TitleLines(), (QStringList{QStringLiteral("Epsilon"), QStringLiteral("Gamma"), QStringLiteral("Alpha")}));
+    Click("btnNew");
+    ASSERT_EQ(TitleLines().size(), 3) << "Neu keeps the filtered lines";
+    ClickTitleLine(2);
+    EXPECT_EQ(Shown("ebxTitel"), QStringLiteral("Alpha"));
+    EXPECT_EQ(Counters(), QStringLiteral("1/7"));
+    EXPECT_EQ(TitleLines().size(), 7);
+}
+
 // --- "Übernehmen" ---
 
 using ApplyTest = MainWindowTest;
