@@ -111,6 +111,9 @@ void TformMain::ConnectHandlers() {
     connect(FUi->btnUebernehmen, &QPushButton::clicked, this, &TformMain::btnUebernehmenClick);
     // A change of the current line by mouse or keyboard; FillTitleList blocks the signal.
     connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TformMain::lbxTitelClick);
+    // The highlight stays on the current record's line whatever the view does with a press.
+    connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TformMain::KeepTitleSelection);
 
     connect(FUi->btnAlle, &QPushButton::clicked, this, &TformMain::btnAlleClick);
     connect(FUi->btnAllgemein, &QPushButton::clicked, this, &TformMain::btnAllgemeinClick);
