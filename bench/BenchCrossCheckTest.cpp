@@ -141,6 +141,13 @@ TEST_P(FilterAgreesWithSqlite, OnTheNumberOfRecords) {
     const std::int64_t expected = count.Scalar();
     EXPECT_GT(expected, 0) << "the probe should select something";
     EXPECT_EQ(cds1.RecordCount(), expected) << filter.filterText;
+    if (!filter.sqlIndexedCount.empty()) {
+        static SqlitePeer indexed(TestImage());
+        static const bool indexesBuilt = (indexed.AddIndexes(), true);
+        ASSERT_TRUE(indexesBuilt);
+        SqlitePeer::Statement indexedCount(indexed.Handle(), filter.sqlIndexedCount);
+        EXPECT_EQ(indexedCount.Scalar(), expected) << filter.sqlIndexedCount;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SevenFilters, FilterAgreesWithSqlite, testing::Range<std::size_t>(0, 7),

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -41,6 +42,17 @@ private:
 };
 
 }  // namespace
+
+std::vector<int> BenchSizes() {
+    std::vector<int> sizes = {kSmallRegister, kMediumRegister, kLargeRegister};
+    if (const char* text = std::getenv("KOLVARO_BENCH_RECORDS"); text != nullptr && *text != '\0') {
+        const int records = std::atoi(text);
+        if (records > 0 && std::find(sizes.begin(), sizes.end(), records) == sizes.end()) {
+            sizes.push_back(records);
+        }
+    }
+    return sizes;
+}
 
 const platform::LocaleServices& GermanLocale() {
     static const platform::LocaleServices locale("de_DE");

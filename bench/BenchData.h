@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,10 @@ const platform::LocaleServices& GermanLocale();
 // temporary folder that is removed when the program ends.
 const std::string& BenchFolder();
 std::string BenchFile(const std::string& name);
+
+// The register sizes a run measures: the small, medium and large register, and the size that
+// $KOLVARO_BENCH_RECORDS names when it is another one (300000, 1000000, ...).
+std::vector<int> BenchSizes();
 
 // The generated register of a size, made on first use and kept for the whole run.
 const reg::RegisterImage& Image(int records);

@@ -26,8 +26,6 @@
 namespace bench {
 namespace {
 
-constexpr int kSizes[] = {kSmallRegister, kMediumRegister, kLargeRegister};
-
 reg::Register& OpenRegister(int records) {
     static std::map<int, std::unique_ptr<reg::Register>> registers;
     auto& slot = registers[records];
@@ -43,6 +41,16 @@ SqlitePeer& Peer(int records) {
     auto& slot = peers[records];
     if (!slot) {
         slot = std::make_unique<SqlitePeer>(Image(records));
+    }
+    return *slot;
+}
+
+SqlitePeer& IndexedPeer(int records) {
+    static std::map<int, std::unique_ptr<SqlitePeer>> peers;
+    auto& slot = peers[records];
+    if (!slot) {
+        slot = std::make_unique<SqlitePeer>(Image(records));
+        slot->AddIndexes();
     }
     return *slot;
 }
@@ -197,6 +205,18 @@ void FilterSqlite(benchmark::State& state, int records, std::size_t caseIndex) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+void FilterSqliteIndexed(benchmark::State& state, int records, std::size_t caseIndex) {
+    const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
+    SqlitePeer::Statement count(IndexedPeer(records).Handle(), filter.sqlIndexedCount);
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        const double start = Now();
+        rows = count.Scalar();
+        state.SetIterationTime(Now() - start);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 // As after opening a file: no filter, the last record current.
 reg::Register& UnfilteredRegister(int records) {
     reg::Register& cds1 = OpenRegister(records);
@@ -307,11 +327,46 @@ void ExportRowsOurs(benchmark::State& state, int records) {
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 
+reg::Register& DatedRegister(int records) {
+    static std::map<int, std::unique_ptr<reg::Register>> registers;
+    auto& slot = registers[records];
+    if (!slot) {
+        reg::RegisterImage dated = Image(records);
+        std::erase_if(dated.records, [](const reg::Record& record) { return !record.Datum; });
+        slot = std::make_unique<reg::Register>(GermanLocale());
+        slot->Open(std::move(dated));
+        slot->SetRecNo(slot->RecordCount());
+    }
+    return *slot;
+}
+
+// The whole "Exportieren" after the dialog: collecting the rows in view and writing the document
+// safely; its yardstick writes the same bytes with one write and one fsync.
+void ExportWithRowsOurs(benchmark::State& state, int records) {
+    reg::Register& cds1 = DatedRegister(records);
+    const std::string path = BenchFile("export-rows-ours-" + std::to_string(records) + ".htm");
+    for (auto _ : state) {
+        exporter::WriteHtmlExport(path, exporter::CollectExportRows(cds1, GermanLocale()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
+}
+
+void ExportWithRowsPeer(benchmark::State& state, int records) {
+    const std::string source = BenchFile("export-rows-source-" + std::to_string(records) + ".htm");
+    exporter::WriteHtmlExport(source, exporter::CollectExportRows(DatedRegister(records), GermanLocale()));
+    const std::string bytes = ReadFile(source);
+    const std::string path = BenchFile("export-rows-peer-" + std::to_string(records) + ".htm");
+    for (auto _ : state) {
+        WriteOnce(path, bytes, true);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 void RegisterAll() {
     using benchmark::State;
     static const char* const kFilterNames[] = {"General",   "Category", "Date",  "TitleA",
                                                "TitleHash", "Keyword",  "Search"};
-    for (const int n : kSizes) {
+    for (const int n : BenchSizes()) {
         Add("Open.Utf8", "Ours", n, [n](State& s) { OpenOurs(s, n, FileEncoding::Utf8); })->UseRealTime();
         Add("Open.Utf8", "Pugixml", n, [n](State& s) { OpenPugixml(s, n, FileEncoding::Utf8); })->UseRealTime();
         Add("Open.Windows1252", "Ours", n, [n](State& s) { OpenOurs(s, n, FileEncoding::Windows1252); })->UseRealTime();
@@ -325,6 +380,9 @@ void RegisterAll() {
             const std::string work = std::string("Filter.") + kFilterNames[i];
             Add(work, "Ours", n, [n, i](State& s) { FilterOurs(s, n, i); })->UseManualTime();
             Add(work, "Sqlite", n, [n, i](State& s) { FilterSqlite(s, n, i); })->UseManualTime();
+            if (!FilterCases(Image(kSmallRegister), GermanLocale()).at(i).sqlIndexedCount.empty()) {
+                Add(work, "SqliteIndexed", n, [n, i](State& s) { FilterSqliteIndexed(s, n, i); })->UseManualTime();
+            }
             // Each iteration opens a fresh register untimed, so few of them.
             Add(work + ".First", "Ours", n, [n, i](State& s) { FilterFirstOurs(s, n, i); })
                 ->UseManualTime()
@@ -345,6 +403,8 @@ void RegisterAll() {
         Add("Export", "Ours", n, [n](State& s) { ExportOurs(s, n); })->UseRealTime();
         Add("Export", "Write", n, [n](State& s) { ExportWrite(s, n); })->UseRealTime();
         Add("ExportRows", "Ours", n, [n](State& s) { ExportRowsOurs(s, n); })->UseRealTime();
+        Add("Export.WithRows", "Ours", n, [n](State& s) { ExportWithRowsOurs(s, n); })->UseRealTime();
+        Add("Export.WithRows", "WriteFsync", n, [n](State& s) { ExportWithRowsPeer(s, n); })->UseRealTime();
     }
 }
 

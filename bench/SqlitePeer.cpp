@@ -80,6 +80,16 @@ SqlitePeer::SqlitePeer(const reg::RegisterImage& image) {
     Execute("COMMIT");
 }
 
+void SqlitePeer::AddIndexes() {
+    Execute(
+        "CREATE INDEX RegisterSpeziell ON Register(Speziell); "
+        "CREATE INDEX RegisterSpeziellNocase ON Register(Speziell COLLATE NOCASE); "
+        "CREATE INDEX RegisterDatum ON Register(Datum); "
+        "CREATE VIRTUAL TABLE RegisterText USING fts5(Titel, Stichworte, Beschreibung, tokenize = 'trigram'); "
+        "INSERT INTO RegisterText(rowid, Titel, Stichworte, Beschreibung) "
+        "SELECT rowid, Titel, Stichworte, Beschreibung FROM Register; ANALYZE");
+}
+
 SqlitePeer::~SqlitePeer() {
     sqlite3_close(FDb);
 }
@@ -141,17 +151,23 @@ std::vector<FilterCase> FilterCases(const reg::RegisterImage& image, const platf
             (noInitial.empty() ? "Titel NOT LIKE " : " AND Titel NOT LIKE ") + SqlQuote(std::string(letter) + "%");
     }
     // SQLite folds only A-Z, so the umlauts' other case is named beside them.
+    const std::string count = "SELECT count(*) FROM Register WHERE ";
+    const std::string general = "Speziell = ''";
+    const std::string category = "Speziell = " + SqlQuote(probes.category) + " COLLATE NOCASE";
+    const std::string date = "Datum = " + std::to_string(day.Serial());
     return {
-        {"General", filtering::GeneralFilter(), "Speziell = ''"},
-        {"Category", filtering::CategoryFilter(probes.category),
-         "Speziell = " + SqlQuote(probes.category) + " COLLATE NOCASE"},
-        {"Date", filtering::DateFilter(locale.FormatDate(day)), "Datum = " + std::to_string(day.Serial())},
-        {"TitleA", filtering::TitleInitialFilter("A"), "Titel LIKE 'A%' OR Titel LIKE 'Ä%' OR Titel LIKE 'ä%'"},
-        {"TitleHash", filtering::TitleInitialFilter("#"), noInitial},
-        {"Keyword", filtering::KeywordFilter(probes.keyword),
-         "Stichworte LIKE " + SqlQuote("%" + probes.keyword + "%")},
+        {"General", filtering::GeneralFilter(), general, count + general},
+        {"Category", filtering::CategoryFilter(probes.category), category, count + category},
+        {"Date", filtering::DateFilter(locale.FormatDate(day)), date, count + date},
+        {"TitleA", filtering::TitleInitialFilter("A"), "Titel LIKE 'A%' OR Titel LIKE 'Ä%' OR Titel LIKE 'ä%'", {}},
+        {"TitleHash", filtering::TitleInitialFilter("#"), noInitial, {}},
+        {"Keyword",
+         filtering::KeywordFilter(probes.keyword),
+         "Stichworte LIKE " + SqlQuote("%" + probes.keyword + "%"),
+         {}},
         {"Search", filtering::SearchFilter(probes.searchText),
-         "Titel LIKE " + like + " OR Stichworte LIKE " + like + " OR Beschreibung LIKE " + like},
+         "Titel LIKE " + like + " OR Stichworte LIKE " + like + " OR Beschreibung LIKE " + like,
+         "SELECT count(*) FROM RegisterText WHERE RegisterText MATCH " + SqlQuote("\"" + probes.searchText + "\"")},
     };
 }
 

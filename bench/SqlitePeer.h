@@ -38,6 +38,11 @@ public:
         sqlite3_stmt* FStatement = nullptr;
     };
 
+    // The stronger yardstick: indexes on the category (as written and case folded) and on the
+    // date, and an FTS5 trigram index of the three texts the search looks in (table RegisterText,
+    // rowid = the Register row's rowid). Built once, untimed.
+    void AddIndexes();
+
     sqlite3* Handle() const { return FDb; }
     void Execute(const std::string& sql);
 
@@ -50,6 +55,9 @@ struct FilterCase {
     std::string name;
     std::string filterText;
     std::string sqlWhere;
+    // The query that counts the same records with AddIndexes' indexes; empty where no index
+    // serves the filter.
+    std::string sqlIndexedCount;
 };
 
 // The seven filters (the title filter both as a letter with umlaut and as "#") with values that

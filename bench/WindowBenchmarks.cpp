@@ -4,6 +4,8 @@
 //
 //   kolvaro_bench_window [benchmark flags]
 //   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen")
+//   kolvaro_bench_window --first-use REGISTER_FILE     (start-up to the first paint, then each
+//                                                       command once, as a fresh process sees it)
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,8 +15,11 @@
 #include <QListView>
 #include <QPlainTextEdit>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,8 +39,6 @@
 
 namespace bench {
 namespace {
-
-constexpr int kSizes[] = {kSmallRegister, kMediumRegister, kLargeRegister};
 
 // Answers the dialogs a benchmark's commands open; anything else is noted as a fault.
 class ScriptedAnswers : public platform::DialogService {
@@ -233,7 +236,7 @@ void RegisterAll() {
         {"Command.btnDeleteClick/Window", DeleteCommand},
         {"Command.mnuOeffnenClick/Window", OpenCommand},
     };
-    for (const int n : kSizes) {
+    for (const int n : BenchSizes()) {
         for (const auto& [name, body] : commands) {
             const bool open = std::string_view(name).starts_with("Command.mnuOeffnen");
             benchmark::RegisterBenchmark(
@@ -264,10 +267,123 @@ int PeakMemory(const std::string& path) {
     return 0;
 }
 
+// Notes the first paint of any widget of one window.
+class PaintProbe : public QObject {
+public:
+    explicit PaintProbe(QWidget& window) : FWindow(window) { qApp->installEventFilter(this); }
+    ~PaintProbe() override { qApp->removeEventFilter(this); }
+    bool Painted() const { return FPainted; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && widget->window() == &FWindow) {
+                FPainted = true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+    bool FPainted = false;
+};
+
+double RealtimeSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void PrintFigure(const char* name, double milliseconds) {
+    std::printf("{\"name\": \"%s\", \"ms\": %.3f}\n", name, milliseconds);
+    std::fflush(stdout);
+}
+
+// As `kolvaro FILE` does it: the window shown, the file opened at start, the window painted. The
+// start is $KOLVARO_BENCH_T0_NS (the wall clock in nanoseconds just before the process was
+// started), else the start of main. Then every command once, the first use after opening.
+int FirstUse(const std::string& path, double mainStart) {
+    double start = mainStart;
+    if (const char* t0 = std::getenv("KOLVARO_BENCH_T0_NS"); t0 != nullptr && *t0 != '\0') {
+        start = static_cast<double>(std::strtoll(t0, nullptr, 10)) * 1e-9;
+    }
+    ScriptedAnswers answers(path);
+    TformMain form(answers, GermanLocale());
+    form.resize(1024, 768);
+    {
+        PaintProbe probe(form);
+        form.show();
+        form.OpenFileAtStart(path);
+        while (!probe.Painted()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        PrintFigure("Startup.FirstPaint", (RealtimeSeconds() - start) * 1000);
+    }
+    answers.CheckNothingUnexpected();
+
+    const auto find = [&form]<class T>(T*, const char* name) {
+        T* control = form.findChild<T*>(QString::fromLatin1(name));
+        if (control == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return control;
+    };
+    auto* titles = find(static_cast<QListView*>(nullptr), "lbxTitel");
+    auto* categories = find(static_cast<QComboBox*>(nullptr), "cbxSpeziell");
+    auto* dates = find(static_cast<QComboBox*>(nullptr), "cbxDatum");
+    auto* letters = find(static_cast<QComboBox*>(nullptr), "cbxBuchstabe");
+    auto* keywords = find(static_cast<QComboBox*>(nullptr), "cbxStichwort");
+    const auto pick = [](QComboBox* box, const std::string& text) {
+        const int entry = box->findText(QString::fromStdString(text), Qt::MatchFixedString);
+        box->setCurrentIndex(entry >= 0 ? entry : std::min(1, box->count() - 1));
+    };
+    const auto time = [&answers](const char* name, const std::function<void()>& command) {
+        const double begin = Now();
+        command();
+        QCoreApplication::processEvents();
+        PrintFigure(name, (Now() - begin) * 1000);
+        answers.CheckNothingUnexpected();
+    };
+    time("Command.btnPriorClick", [&] { form.btnPriorClick(); });
+    time("Command.btnNextClick", [&] { form.btnNextClick(); });
+    time("Command.btnFirstClick", [&] { form.btnFirstClick(); });
+    time("Command.btnLastClick", [&] { form.btnLastClick(); });
+    time("Command.lbxTitelClick", [&] {
+        titles->selectionModel()->setCurrentIndex(titles->model()->index(titles->model()->rowCount() / 2, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
+    });
+    time("Command.btnSuchenClick", [&] {
+        find(static_cast<QLineEdit*>(nullptr), "ebxSuchen")
+            ->setText(QString::fromStdString(GeneratorProbes().searchText));
+        form.btnSuchenClick();
+    });
+    time("Command.btnAlleClick", [&] { form.btnAlleClick(); });
+    pick(categories, GeneratorProbes().category);
+    time("Command.cbxSpeziellChange", [&] { form.cbxSpeziellChange(); });
+    dates->setCurrentIndex(std::min(dates->count() - 1, dates->count() / 2));
+    time("Command.cbxDatumChange", [&] { form.cbxDatumChange(); });
+    pick(letters, "A");
+    time("Command.cbxBuchstabeChange", [&] { form.cbxBuchstabeChange(); });
+    pick(keywords, GeneratorProbes().keyword);
+    time("Command.cbxStichwortChange", [&] { form.cbxStichwortChange(); });
+    time("Command.btnAllgemeinClick", [&] { form.btnAllgemeinClick(); });
+    form.btnAlleClick();
+    QCoreApplication::processEvents();
+    time("Command.btnUebernehmenClick", [&] {
+        auto* description = find(static_cast<QPlainTextEdit*>(nullptr), "ebxBeschreibung");
+        description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag"));
+        form.btnUebernehmenClick();
+    });
+    time("Command.btnNewClick", [&] { form.btnNewClick(); });
+    time("Command.btnDeleteClick", [&] { form.btnDeleteClick(); });
+    return 0;
+}
+
 }  // namespace
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    const double mainStart = bench::RealtimeSeconds();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -275,6 +391,14 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--peak-memory") {
         try {
             return bench::PeakMemory(argv[2]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+            return 1;
+        }
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--first-use") {
+        try {
+            return bench::FirstUse(argv[2], mainStart);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
             return 1;

@@ -58,6 +58,30 @@ def load_memory(path):
     return results
 
 
+def load_fresh(path):
+    """name -> list of milliseconds, in the order of the runs (each run a fresh process)."""
+    figures = {}
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as handle:
+            for line in handle:
+                line = line.strip()
+                if not line:
+                    continue
+                record = json.loads(line)
+                if "open_ms" in record:
+                    key = "Open.Fresh/Pugixml" if record["name"].startswith("pugixml-") else "Open.Fresh/Ours"
+                    figures.setdefault(key, []).append(record["open_ms"])
+                elif "ms" in record:
+                    figures.setdefault(record["name"], []).append(record["ms"])
+    return figures
+
+
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
 def fmt_ms(value):
     if value is None:
         return "—"
@@ -85,9 +109,11 @@ def machine():
     return f"{os.cpu_count()} cores, {cpu}, {memory:.0f} GiB memory, {platform.system()} {platform.release()}"
 
 
-def build_rows(runs, memory, size):
+def build_rows(runs, memory, fresh, size):
     n = str(size)
     rows = []
+    command_median_goal = 16.0 if size < 1000000 else 50.0
+    command_slowest_goal = 50.0 if size < 1000000 else None
 
     def get(name):
         return runs.get(f"{name}/{n}")
@@ -117,9 +143,30 @@ def build_rows(runs, memory, size):
         row.update(ours=ours["median"], peer=peer["median"], ratio=ratio, met=met)
         rows.append(row)
 
-    ratio_row("open file, UTF-8 (LoadFromFile)", "Open.Utf8/Ours", "Open.Utf8/Pugixml", "pugixml parse", 1.5, "≤ 1.5×")
-    ratio_row("open file, Windows-1252 (LoadFromFile)", "Open.Windows1252/Ours", "Open.Windows1252/Pugixml",
-              "pugixml parse", 1.5, "≤ 1.5×")
+    def fresh_row(work, ours_key, peer_key, peer_label, goal_factor, goal_text, add_ms=0.0):
+        ours, peer = fresh.get(ours_key), fresh.get(peer_key)
+        row = {"work": work, "peer_label": peer_label, "goal": goal_text, "note": ""}
+        if not ours or not peer:
+            row.update(ours=median(ours) if ours else None, peer=median(peer) if peer else None, ratio=None,
+                       met="not run")
+            rows.append(row)
+            return
+        ours_median, peer_median = median(ours), median(peer)
+        ratio = ours_median / peer_median if peer_median > 0 else float("inf")
+        met = "yes" if ours_median <= goal_factor * peer_median + add_ms else "NO"
+        row.update(ours=ours_median, peer=peer_median, ratio=ratio, met=met,
+                   note=f"{len(ours)} fresh processes; first {fmt_ms(ours[0])}, slowest {fmt_ms(max(ours))}; "
+                        f"peer first {fmt_ms(peer[0])}, slowest {fmt_ms(max(peer))}")
+        rows.append(row)
+
+    fresh_row("open, first in a fresh process (LoadFromFile)", "Open.Fresh/Ours", "Open.Fresh/Pugixml",
+              "pugixml load_file, fresh process", 1.0, "≤ 1.0×")
+    fresh_row("kolvaro FILE to the first record painted", "Startup.FirstPaint", "Open.Fresh/Pugixml",
+              "pugixml load_file, fresh process", 1.0, "≤ peer + 100 ms", add_ms=100.0)
+    ratio_row("open file, UTF-8 (LoadFromFile, warm)", "Open.Utf8/Ours", "Open.Utf8/Pugixml", "pugixml parse", None,
+              "info")
+    ratio_row("open file, Windows-1252 (LoadFromFile, warm)", "Open.Windows1252/Ours", "Open.Windows1252/Pugixml",
+              "pugixml parse", None, "info")
     ratio_row("save (SaveToFile, atomic, synced)", "Save/Ours", "Save/WriteFsync", "write + fsync", 2.0, "≤ 2×")
     for name, label in [("General", "Allgemeine"), ("Category", "Kategorie"), ("Date", "Datum"),
                         ("TitleA", "Titel A/Ä"), ("TitleHash", "Titel #"), ("Keyword", "Stichwort"),
@@ -128,10 +175,24 @@ def build_rows(runs, memory, size):
                   "SQLite count(*)", 1.0, "≤ 1×")
         ratio_row(f"filter {label}, first after opening", f"Filter.{name}.First/Ours", f"Filter.{name}/Sqlite",
                   "SQLite count(*)", 1.0, "≤ 1×")
+        if name in ("General", "Category", "Date"):
+            ratio_row(f"filter {label} against an index", f"Filter.{name}/Ours", f"Filter.{name}/SqliteIndexed",
+                      "SQLite with index", 2.0, "≤ 2×")
+        if name == "Search":
+            ratio_row("filter Suchen against FTS5", f"Filter.{name}/Ours", f"Filter.{name}/SqliteIndexed",
+                      "SQLite FTS5 trigram", 2.0, "≤ 2×")
+            ratio_row("filter Suchen, first after opening, against FTS5", f"Filter.{name}.First/Ours",
+                      f"Filter.{name}/SqliteIndexed", "SQLite FTS5 trigram", 2.0, "≤ 2×")
+            first = get(f"Filter.{name}.First/Ours")
+            rows.append({"work": "filter Suchen, first after opening", "peer_label": "—", "peer": None,
+                         "ratio": None, "goal": "≤ 50 ms",
+                         "ours": first.get("median") if first else None,
+                         "met": "not run" if not first or "median" not in first
+                         else ("yes" if first["median"] <= 50 else "NO"), "note": ""})
     ratio_row("choice lists (FillChoiceLists with the three lists)", "ChoiceLists/Window", "ChoiceLists/Sqlite",
               "SQLite DISTINCT", 1.5, "≤ 1.5×")
-    ratio_row("choice lists, computing part (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Sqlite",
-              "SQLite DISTINCT", 1.5, "≤ 1.5×")
+    ratio_row("choice lists after opening a new file (CollectChoiceLists, no kept keys)", "ChoiceLists/Ours",
+              "ChoiceLists/Sqlite", "SQLite DISTINCT", 0.5, "≤ 0.5×")
     ratio_row("choice lists vs the literal algorithm (CollectChoiceLists)", "ChoiceLists/Ours", "ChoiceLists/Literal",
               "literal algorithm", None, "report")
     ratio_row("title list (FillTitleList with list view)", "TitleList/Window", "TitleList.Reading/Vector",
@@ -140,25 +201,41 @@ def build_rows(runs, memory, size):
               "titles into a vector", None, "info")
     ratio_row("export (WriteHtmlExport into a file)", "Export/Ours", "Export/Write", "one write", 3.0, "≤ 3×")
     ratio_row("export rows (CollectExportRows, dated records)", "ExportRows/Ours", "-", "—", None, "info")
+    ratio_row("export with collecting the rows", "Export.WithRows/Ours", "Export.WithRows/WriteFsync",
+              "write + fsync", 1.5, "≤ 1.5×")
+
+    goal = f"median ≤ {command_median_goal:.0f} ms" + (
+        f", slowest ≤ {command_slowest_goal:.0f} ms" if command_slowest_goal else "")
+
+    def command_met(median_ms, slowest_ms):
+        ok = median_ms <= command_median_goal and (command_slowest_goal is None or slowest_ms <= command_slowest_goal)
+        return "yes" if ok else "NO"
 
     for command in ["btnNextClick", "lbxTitelClick", "btnUebernehmenClick", "cbxStichwortChange", "btnSuchenClick",
                     "btnDeleteClick"]:
         entry = get(f"Command.{command}/Window")
-        row = {"work": f"command {command}", "peer_label": "—", "peer": None, "ratio": None, "goal": "< 50 ms median"}
+        row = {"work": f"command {command}", "peer_label": "—", "peer": None, "ratio": None, "goal": goal}
         if entry is None or "median" not in entry:
             row.update(ours=None, met="not run" if entry is None else "error: " + entry.get("error", "?"), note="")
         else:
-            row.update(ours=entry["median"], met="yes" if entry["median"] < 50 else "NO",
+            row.update(ours=entry["median"], met=command_met(entry["median"], entry.get("max", entry["median"])),
                        note=f"spread {fmt_ms(entry.get('min'))} – {fmt_ms(entry.get('max'))}, "
                             f"σ {fmt_ms(entry.get('stddev'))}")
         rows.append(row)
+    # The first use of each command after a fresh process opened the file.
+    for key in sorted(k for k in fresh if k.startswith("Command.")):
+        values = fresh[key]
+        rows.append({"work": f"command {key[len('Command.'):]}, first after opening", "peer_label": "—",
+                     "peer": None, "ratio": None, "goal": goal, "ours": median(values),
+                     "met": command_met(median(values), max(values)),
+                     "note": f"{len(values)} fresh processes, slowest {fmt_ms(max(values))}"})
     ratio_row("open in the window (mnuOeffnenClick)", "Command.mnuOeffnenClick/Window", "Open.Utf8/Pugixml",
-              "pugixml parse", 1.5, "≤ 1.5× + 50 ms", add_ms=50.0)
+              "pugixml parse", None, "info")
 
     for key, label in [(f"register-{n}-utf8", "UTF-8"), (f"register-{n}-windows1252", "Windows-1252"),
                        (f"window-{n}-utf8", "UTF-8, in the window")]:
         record = memory.get(key)
-        row = {"work": f"peak resident size after opening ({label})", "peer_label": "file size", "goal": "≤ 3×"}
+        row = {"work": f"peak resident size after opening ({label})", "peer_label": "file size", "goal": "≤ 2×"}
         if record is None:
             if key.startswith("window"):
                 continue
@@ -168,7 +245,7 @@ def build_rows(runs, memory, size):
         else:
             ratio = record["peak_rss_bytes"] / record["file_bytes"]
             row.update(ours=record["peak_rss_bytes"], peer=record["file_bytes"], ratio=ratio,
-                       met="yes" if ratio <= 3 else "NO",
+                       met="yes" if ratio <= 2 else "NO",
                        note=f"before opening {fmt_mb(record['peak_rss_before_open_bytes'])}", bytes=True)
         rows.append(row)
     return rows
@@ -200,11 +277,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("results", nargs="+", help="Google Benchmark JSON files")
     parser.add_argument("--memory", help="JSON lines of kolvaro_bench_memory")
+    parser.add_argument("--fresh", help="JSON lines of the fresh-process runs")
     parser.add_argument("--records", type=int, default=100000)
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
     runs, context = load_runs([p for p in args.results if os.path.exists(p)])
-    rows = build_rows(runs, load_memory(args.memory), args.records)
+    rows = build_rows(runs, load_memory(args.memory), load_fresh(args.fresh), args.records)
     load = ""
     if context and context.get("load_avg"):
         load = "; load average at the start " + ", ".join(f"{value:.1f}" for value in context["load_avg"])

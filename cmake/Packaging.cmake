@@ -1,15 +1,4 @@
 # The Debian package, made by CPack from the install rules (scripts/package runs it).
-include(GNUInstallDirs)
-
-# app/ may install the program itself; install it here only when it does not, so that it is
-# neither missing from the package nor listed twice.
-if(TARGET kolvaro)
-    file(READ ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt kolvaro_app_cmake)
-    if(NOT kolvaro_app_cmake MATCHES "install[ \t]*\\([ \t\r\n]*TARGETS[^)]*[ \t\r\n]kolvaro[ \t\r\n)]")
-        install(TARGETS kolvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-    unset(kolvaro_app_cmake)
-endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kolvaro)

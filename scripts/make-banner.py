@@ -2,7 +2,7 @@
 """Draws the About window's banner, about/banner.jpg: 600 x 100 pixels, colour JPEG.
 
 Run it from anywhere after changing the drawing; the JPEG is committed beside the About window.
-Needs python3-pil and fonts-liberation (scripts/deps installs both).
+Needs python3-pil and fonts-liberation (scripts/deps drawing installs both).
 """
 import math
 import pathlib

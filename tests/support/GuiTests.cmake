@@ -2,9 +2,8 @@
 include_guard(GLOBAL)
 
 add_library(kolvaro_gui_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/GuiTestMain.cpp)
-target_link_libraries(kolvaro_gui_test_main PUBLIC kolvaro_flags kolvaro_platform_qt GTest::gtest Qt6::Widgets
-                                                   Qt6::Test)
-target_compile_definitions(kolvaro_gui_test_main PRIVATE QT_NO_CAST_FROM_ASCII)
+target_link_libraries(kolvaro_gui_test_main PUBLIC kolvaro_platform_qt GTest::gtest Qt6::Widgets Qt6::Test
+                                            PRIVATE kolvaro_qt_flags)
 
 add_library(kolvaro_scripted_dialogs STATIC ${CMAKE_CURRENT_LIST_DIR}/ScriptedDialogs.cpp)
 target_include_directories(kolvaro_scripted_dialogs PUBLIC ${PROJECT_SOURCE_DIR})
@@ -14,8 +13,8 @@ target_link_libraries(kolvaro_scripted_dialogs PUBLIC kolvaro_flags kolvaro_plat
 function(kolvaro_add_gui_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE kolvaro_gui_test_main kolvaro_scripted_dialogs GTest::gmock ${ARG_LIBS})
-    target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII)
+    target_link_libraries(${name} PRIVATE kolvaro_gui_test_main kolvaro_scripted_dialogs GTest::gmock kolvaro_qt_flags
+                                          ${ARG_LIBS})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=de_DE.UTF-8")
 endfunction()
