@@ -11,6 +11,7 @@
 
 #include "about/TformAbout.h"
 #include "app/ChoiceListModel.h"
+#include "app/CounterBoxes.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -62,6 +63,7 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     FStichwortModel = AttachChoiceList(FUi->cbxStichwort);
 
     FitLabelsToText();
+    app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
     ConnectHandlers();
     FormCreate();
 
