@@ -43,16 +43,15 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 
 // The disabled text colour: the enabled text colour where it reads well on the disabled box,
 // else black or white, whichever reads better.
-void SetReadableDisabledText(QLineEdit* box) {
-    QPalette palette = box->palette();
+QColor ReadableDisabledText(const QLineEdit* box) {
+    const QPalette& palette = box->palette();
     const QColor background = palette.color(QPalette::Disabled, QPalette::Base);
-    QColor text = palette.color(QPalette::Active, QPalette::Text);
-    if (ContrastRatio(text, background) < kReadableContrast) {
-        text = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background) ? QColor(Qt::black)
-                                                                                            : QColor(Qt::white);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    if (ContrastRatio(text, background) >= kReadableContrast) {
+        return text;
     }
-    palette.setColor(QPalette::Disabled, QPalette::Text, text);
-    box->setPalette(palette);
+    return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
 }
 
 // The width that the text of the box may take without being cut.
@@ -83,15 +82,16 @@ bool Fits(QFont font, Face face, const QString& text, int room) {
     return std::lround(QFontMetricsF(font).horizontalAdvance(text)) + 1 + bearings <= room;
 }
 
-void SetFace(QLineEdit* box, Face face, int designedSize) {
-    // The window's style sheet fixes the size; only a style sheet of the box itself can change it.
-    const QString sizeRule =
-        face.pixelSize == designedSize ? QString() : QStringLiteral("font-size: %1px;").arg(face.pixelSize);
-    if (box->styleSheet() != sizeRule) {
-        box->setStyleSheet(sizeRule);
+void SetFace(QLineEdit* box, Face face, int designedSize, const QColor& text) {
+    // The window's style sheet fixes the size, and every polish resets the palette: only a style
+    // sheet of the box itself keeps another size and the disabled text colour.
+    QString sheet = QStringLiteral("QLineEdit:disabled { color: %1; }").arg(text.name());
+    if (face.pixelSize != designedSize) {
+        sheet += QStringLiteral(" QLineEdit { font-size: %1px; }").arg(face.pixelSize);
+    }
+    if (box->styleSheet() != sheet) {
+        box->setStyleSheet(sheet);
         box->ensurePolished();
-        // Polishing by a style sheet of its own resets the box's palette.
-        SetReadableDisabledText(box);
     }
     if (box->font().stretch() != face.stretch) {
         QFont font = box->font();
@@ -100,7 +100,7 @@ void SetFace(QLineEdit* box, Face face, int designedSize) {
     }
 }
 
-void FitCounters(QLineEdit* position, QLineEdit* count, int designedSize) {
+void FitCounters(QLineEdit* position, QLineEdit* count, int designedSize, const QColor& text) {
     const int room = std::min(TextRoom(position), TextRoom(count));
     const QFont font = count->font();
     const auto fitsBoth = [&](Face face) {
@@ -121,8 +121,8 @@ void FitCounters(QLineEdit* position, QLineEdit* count, int designedSize) {
             found = true;
         }
     }
-    SetFace(position, chosen, designedSize);
-    SetFace(count, chosen, designedSize);
+    SetFace(position, chosen, designedSize, text);
+    SetFace(count, chosen, designedSize, text);
 }
 
 }  // namespace
@@ -130,13 +130,13 @@ void FitCounters(QLineEdit* position, QLineEdit* count, int designedSize) {
 void MakeCountersReadable(QLineEdit* position, QLineEdit* count) {
     count->ensurePolished();
     const int designedSize = count->font().pixelSize();
+    const QColor text = ReadableDisabledText(count);
     for (QLineEdit* box : {position, count}) {
-        box->ensurePolished();
         box->setTextMargins(-kLineEditInnerMargin, 0, -kLineEditInnerMargin, 0);
-        SetReadableDisabledText(box);
         QObject::connect(box, &QLineEdit::textChanged, position,
-                         [position, count, designedSize] { FitCounters(position, count, designedSize); });
+                         [position, count, designedSize, text] { FitCounters(position, count, designedSize, text); });
     }
+    FitCounters(position, count, designedSize, text);
 }
 
 }  // namespace app
