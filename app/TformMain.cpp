@@ -12,6 +12,7 @@
 #include "about/TformAbout.h"
 #include "app/ChoiceListModel.h"
 #include "app/CounterBoxes.h"
+#include "app/GroupBoxFrames.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -64,6 +65,7 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
 
     FitLabelsToText();
     app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
+    app::DrawGroupBoxesAsDesigned(this);
     ConnectHandlers();
     FormCreate();
 

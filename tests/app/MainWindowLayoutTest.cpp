@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/GroupBoxFrames.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace app_tests {
@@ -263,6 +264,91 @@ TEST_F(MainWindowTest, CountersGoBackToTheDesignedFontWhenTheNumberIsShortAgain)
         EXPECT_EQ(Edit(name)->font().pixelSize(), 8) << name;
         EXPECT_EQ(Edit(name)->font().stretch(), QFont::Unstretched) << name;
     }
+}
+
+// --- the group box frames ---
+
+// The first row, from the top, where the column `x` of the image leaves the background colour.
+int FirstMarkedRow(const QImage& image, int x, QRgb background) {
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(x, y) != background) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+// The top line of the frame: where it runs and what it crosses.
+struct FrameLine {
+    int row = -1;
+    bool throughCaptionMiddle = false;
+    bool strikesCaption = true;
+};
+
+FrameLine ReadFrameLine(QGroupBox* box) {
+    const QImage image = box->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    const QFontMetrics metrics(box->font());
+    const int captionWidth = metrics.horizontalAdvance(box->title());
+    FrameLine line;
+
+    // The line, read where no caption is: near the right edge.
+    line.row = FirstMarkedRow(image, image.width() - 4, background);
+    if (line.row < 0) {
+        return line;
+    }
+    const QRgb lineColour = image.pixel(image.width() - 4, line.row);
+
+    // The caption's ink, read over its whole width.
+    int inkTop = image.height();
+    int inkBottom = -1;
+    for (int x = 0; x < captionWidth + 12 && x < image.width(); ++x) {
+        for (int y = 0; y < metrics.height() + 4; ++y) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        }
+    }
+    line.throughCaptionMiddle =
+        inkTop < line.row && line.row < inkBottom && std::abs(2 * line.row - (inkTop + inkBottom)) <= 4;
+
+    // The line comes in from the left corner and stops before the caption's letters.
+    int struck = 0;
+    for (int x = 8; x < 8 + captionWidth; ++x) {
+        struck += image.pixel(x, line.row) == lineColour ? 1 : 0;
+    }
+    line.strikesCaption = image.pixel(2, line.row) != lineColour || struck >= captionWidth / 2;
+    return line;
+}
+
+class GroupBoxFrameTest : public MainWindowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GroupBoxFrameTest, TopLineRunsThroughTheCaptionAndAboveEveryControl) {
+    QGroupBox* box = Find<QGroupBox>(GetParam());
+    const FrameLine line = ReadFrameLine(box);
+    ASSERT_GE(line.row, 0) << "no frame drawn";
+    EXPECT_TRUE(line.throughCaptionMiddle) << "line at row " << line.row;
+    EXPECT_FALSE(line.strikesCaption);
+    for (const QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_GT(child->y(), line.row + 1) << child->objectName().toStdString() << " crosses the frame line";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, GroupBoxFrameTest,
+                         testing::Values("GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(GroupBoxFrames, AreDrawnAsDesignedWithoutAStyleSheetToo) {
+    QWidget window;
+    window.resize(200, 60);
+    auto* box = new QGroupBox(QStringLiteral("Datensatz-Navigation"), &window);
+    box->setGeometry(0, 0, 200, 60);
+    app::DrawGroupBoxesAsDesigned(&window);
+    const FrameLine line = ReadFrameLine(box);
+    ASSERT_GE(line.row, 0) << "no frame drawn";
+    EXPECT_TRUE(line.throughCaptionMiddle) << "line at row " << line.row;
+    EXPECT_FALSE(line.strikesCaption);
 }
 
 using MainWindowLayoutTest = MainWindowTest;
