@@ -103,11 +103,17 @@ private:
     // "Öffnen" after its dialog: filter off, "alle" framed, load, refresh, remember the name.
     void OpenRegisterFile(const std::string& fileName);
     void ApplyFilter(std::string filterText, std::string_view filterKey);
+    // Puts the title list's highlight back on the line that FillTitleList selected when the
+    // view moved it elsewhere on its own (a click below the last line, a press on a line that
+    // a rebuild has just replaced).
+    void KeepTitleSelection();
 
     std::unique_ptr<Ui::TformMain> FUi;
     app::TitleListModel* FTitleModel;
     // The lines read before the last fill; their buffers take the next read.
     app::TitleList FTitleRead;
+    // The line that the last FillTitleList selected; -1 for none.
+    int FTitleLine = -1;
     app::ChoiceListModel* FDatumModel;
     app::ChoiceListModel* FSpeziellModel;
     app::ChoiceListModel* FStichwortModel;
