@@ -8,9 +8,12 @@ namespace app {
 
 TextLinesModel::TextLinesModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void TextLinesModel::SwapLines(TextLines& lines) {
+void TextLinesModel::SwapLines(TextLines& lines, const std::function<void()>& alongside) {
     beginResetModel();
     std::swap(FLines, lines);
+    if (alongside) {
+        alongside();
+    }
     endResetModel();
 }
 

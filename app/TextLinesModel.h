@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QString>
 
+#include <functional>
+
 #include "app/TextLines.h"
 
 namespace app {
@@ -21,7 +23,8 @@ protected:
 
     // Shows `lines` in place of every line, in one reset; a view's selection is gone
     // afterwards. `lines` gets the previous lines back, so their buffers serve the next fill.
-    void SwapLines(TextLines& lines);
+    // `alongside` runs inside the reset, for what a model keeps beside its lines.
+    void SwapLines(TextLines& lines, const std::function<void()>& alongside = {});
 
     const TextLines& Lines() const { return FLines; }
     // Whether `index` names one of the lines.

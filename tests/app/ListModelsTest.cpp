@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,15 +61,19 @@ TEST(ListModels, TitleListKeepsTheModelRulesThroughSwaps) {
         for (const std::vector<std::string>& titles :
              {std::vector<std::string>{"Dach", "Fenster", "Tür"}, {}, {"Straßenfest"}}) {
             app::TextLines lines;
+            std::vector<std::int32_t> ids;
             for (const std::string& title : titles) {
                 lines.push_back(title);
+                ids.push_back(static_cast<std::int32_t>(ids.size()) + 1);
             }
-            model.SwapTitles(lines);
+            model.SwapTitles(lines, ids);
         }
     });
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Straßenfest"));
     EXPECT_EQ(model.data(model.index(0), Qt::SizeHintRole).toSize(), QSize(0, 17));
+    EXPECT_EQ(model.RecordIdAt(0), 1);
+    EXPECT_EQ(model.RecordIdAt(1), 0);
     EXPECT_FALSE(model.index(1).isValid());
     EXPECT_FALSE(model.index(0, 1).isValid());
 }
