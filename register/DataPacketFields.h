@@ -1,6 +1,6 @@
 #pragma once
 
-// A register file's field definitions held against our six fields.
+// A register file's field definitions held against the field table.
 
 #include <cstddef>
 #include <optional>
