@@ -4,15 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <random>
 #include <utility>
+
+#include "platform/ReadFile.h"
+#include "platform/SystemError.h"
 
 namespace platform {
 
@@ -29,16 +28,6 @@ bool FaultInjected(AtomicFileStep step) {
     }
     errno = injectedErrno.load(std::memory_order_relaxed);
     return true;
-}
-
-[[noreturn]] void Fail(int error, const std::string& what) {
-    throw std::system_error(error, std::generic_category(), what);
-}
-
-// Reads errno before anything else can change it; `path` must be a string that already exists.
-[[noreturn]] void FailWithErrno(const char* action, const std::string& path) {
-    const int error = errno;
-    Fail(error, std::string(action) + " " + path);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -300,17 +289,6 @@ std::string PrepareBackup(const std::string& target, const struct stat& existing
     return copy.Release();
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : FFd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(FFd); }
-
-private:
-    int FFd;
-};
-
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options) {
@@ -372,74 +350,6 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     if (options.sync) {
         SyncFolder(FolderOf(target));
     }
-}
-
-void ByteBuffer::Free::operator()(char* data) const {
-    std::free(data);
-}
-
-ByteBuffer::ByteBuffer(std::size_t size) {
-    Resize(size);
-}
-
-ByteBuffer::ByteBuffer(std::string_view bytes) : ByteBuffer(bytes.size()) {
-    if (!bytes.empty()) {
-        std::memcpy(FData.get(), bytes.data(), bytes.size());
-    }
-}
-
-void ByteBuffer::Resize(std::size_t size) {
-    // realloc keeps an mmap'ed block's pages and remaps them; never asked for 0 bytes, whose
-    // result may be a null pointer.
-    void* const data = std::realloc(FData.get(), std::max<std::size_t>(size, 1));
-    if (data == nullptr) {
-        throw std::bad_alloc();
-    }
-    FData.release();  // realloc has freed the old block or kept it as the new one
-    FData.reset(static_cast<char*>(data));
-    FSize = size;
-}
-
-ByteBuffer ReadFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        FailWithErrno("Cannot open", path);
-    }
-    const FileDescriptor file(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        FailWithErrno("Cannot read", path);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        Fail(EISDIR, "Cannot read " + path);
-    }
-    // One byte more than the size, so the read that finds the end needs no second buffer;
-    // files of unknown size (pipes, /proc) grow the buffer as they go.
-    const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    ByteBuffer data(expected > 0 ? expected + 1 : 64 * 1024);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.Size()) {
-            data.Resize(data.Size() * 2);
-        }
-        const ssize_t count = ::read(fd, data.Data() + used, data.Size() - used);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            FailWithErrno("Cannot read", path);
-        }
-        if (count == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(count);
-    }
-    data.Resize(used);
-    return data;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    return std::string(ReadFileBytes(path).View());
 }
 
 namespace testing {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 namespace platform {
 
@@ -33,43 +30,6 @@ using ByteSink = std::function<void(std::string_view)>;
 // no temporary file is left, and the exception goes on to the caller.
 void WriteFileAtomically(const std::string& path, const std::function<void(const ByteSink&)>& produce,
                          const AtomicWriteOptions& options = {});
-
-// Bytes on the heap that are not cleared when allocated, for content that is written over at
-// once (a file being read), and that their holder may change in place.
-class ByteBuffer {
-public:
-    ByteBuffer() = default;
-    // `size` bytes of undefined content.
-    explicit ByteBuffer(std::size_t size);
-    explicit ByteBuffer(std::string_view bytes);
-    // A buffer moved from is empty.
-    ByteBuffer(ByteBuffer&& other) noexcept : FData(std::move(other.FData)), FSize(std::exchange(other.FSize, 0)) {}
-    ByteBuffer& operator=(ByteBuffer&& other) noexcept {
-        FData = std::move(other.FData);
-        FSize = std::exchange(other.FSize, 0);
-        return *this;
-    }
-
-    char* Data() { return FData.get(); }
-    const char* Data() const { return FData.get(); }
-    std::size_t Size() const { return FSize; }
-    std::string_view View() const { return {FData.get(), FSize}; }
-    // Keeps the first bytes up to `size`; bytes added are undefined. Large buffers grow without
-    // their bytes being copied where the system can move memory pages instead.
-    void Resize(std::size_t size);
-
-private:
-    struct Free {
-        void operator()(char* data) const;
-    };
-    std::unique_ptr<char, Free> FData;
-    std::size_t FSize = 0;
-};
-
-// Reads a whole file; throws std::system_error when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path);
-// The same into a ByteBuffer, which costs no clearing of memory and lets a parser work in place.
-ByteBuffer ReadFileBytes(const std::string& path);
 
 // The steps of WriteFileAtomically, in their order, for injecting faults. Backup fails the
 // keeping of the old file as a whole. Link is the hard link that keeps it: refused with an

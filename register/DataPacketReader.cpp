@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "platform/SingleByteText.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketForm.h"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/AtomicFile.h"
+#include "platform/ReadFile.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/FilterExpression.h"
