@@ -13,7 +13,8 @@
 namespace platform {
 
 ByteBuffer ReadFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         FailWithErrno("Cannot open", path);
     }
@@ -25,16 +26,14 @@ ByteBuffer ReadFileBytes(const std::string& path) {
     if (S_ISDIR(info.st_mode)) {
         Fail(EISDIR, "Cannot read " + path);
     }
-    // One byte more than the size, so the read that finds the end needs no second buffer;
-    // files of unknown size (pipes, /proc) grow the buffer as they go.
-    const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    ByteBuffer data(expected > 0 ? expected + 1 : 64 * 1024);
+    if (!S_ISREG(info.st_mode)) {
+        Fail(EINVAL, "Not a regular file: " + path);
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    ByteBuffer data(size);
     std::size_t used = 0;
-    for (;;) {
-        if (used == data.Size()) {
-            data.Resize(data.Size() * 2);
-        }
-        const ssize_t count = ::read(fd, data.Data() + used, data.Size() - used);
+    while (used < size) {
+        const ssize_t count = ::read(fd, data.Data() + used, size - used);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -42,16 +41,12 @@ ByteBuffer ReadFileBytes(const std::string& path) {
             FailWithErrno("Cannot read", path);
         }
         if (count == 0) {
-            break;
+            break;  // the file shrank while it was read
         }
         used += static_cast<std::size_t>(count);
     }
     data.Resize(used);
     return data;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    return std::string(ReadFileBytes(path).View());
 }
 
 }  // namespace platform

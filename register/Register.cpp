@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -403,13 +404,20 @@ void Register::Close() {
 
 void Register::LoadFromFile(const std::string& fileName) {
     Close();
-    platform::ByteBuffer bytes;
     try {
-        bytes = platform::ReadFileBytes(fileName);
-    } catch (const std::system_error&) {
-        throw RegisterError("Cannot open file " + fileName);
+        platform::ByteBuffer bytes;
+        try {
+            bytes = platform::ReadFileBytes(fileName);
+        } catch (const std::system_error&) {
+            throw RegisterError("Cannot open file " + fileName);
+        }
+        Open(ReadDataPacket(std::move(bytes), fileName, FName));
+    } catch (const std::bad_alloc&) {
+        // Reading, parsing or building the view: whichever step ran out, the load has failed and
+        // what it held is freed, so the program can go on.
+        Close();
+        throw NotEnoughMemoryError(fileName);
     }
-    Open(ReadDataPacket(std::move(bytes), fileName, FName));
 }
 
 void Register::SaveToFile(const std::string& fileName) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ReadWholeFile;
+using platform::ReadFileBytes;
 
 // A fresh folder per test.
 class ReadFileTest : public testing::Test {
@@ -34,38 +35,31 @@ protected:
     std::string FFolder;
 };
 
-TEST_F(ReadFileTest, ReadsEveryByteIntoABuffer) {
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i) {
-        bytes += static_cast<char>(i * 7);
-    }
-    Put(File("b.bin"), bytes);
-    EXPECT_EQ(platform::ReadFileBytes(File("b.bin")).View(), bytes);
-    Put(File("leer"), "");
-    EXPECT_EQ(platform::ReadFileBytes(File("leer")).Size(), 0u);
-}
-
 TEST_F(ReadFileTest, ReadsEveryByte) {
     std::string bytes;
     for (int i = 0; i < 300000; ++i) {
         bytes += static_cast<char>(i * 7);
     }
     Put(File("b.bin"), bytes);
-    EXPECT_EQ(ReadWholeFile(File("b.bin")), bytes);
+    EXPECT_EQ(ReadFileBytes(File("b.bin")).View(), bytes);
     Put(File("leer"), "");
-    EXPECT_EQ(ReadWholeFile(File("leer")), "");
+    EXPECT_EQ(ReadFileBytes(File("leer")).Size(), 0u);
 }
 
-// /proc files report a size of 0 and still have content.
-TEST_F(ReadFileTest, ReadsFilesOfUnknownSize) {
-    EXPECT_NE(ReadWholeFile("/proc/self/status").find("Name:"), std::string::npos);
+// /proc files say they hold 0 bytes and hand out more: only what the size promised is read, as
+// for a file that grows while it is read.
+TEST_F(ReadFileTest, ReadsNoMoreThanTheSizeAtOpening) {
+    EXPECT_EQ(ReadFileBytes("/proc/self/status").Size(), 0u);
 }
 
 TEST_F(ReadFileTest, ReadErrorsCarryTheErrno) {
     fs::create_directory(File("ordner"));
-    for (const auto& [path, expected] : {std::pair{File("fehlt.xml"), ENOENT}, std::pair{File("ordner"), EISDIR}}) {
+    ASSERT_EQ(mkfifo(File("fifo").c_str(), 0600), 0);
+    for (const auto& [path, expected] :
+         {std::pair{File("fehlt.xml"), ENOENT}, std::pair{File("ordner"), EISDIR}, std::pair{File("fifo"), EINVAL},
+          std::pair{std::string("/dev/zero"), EINVAL}}) {
         try {
-            ReadWholeFile(path);
+            ReadFileBytes(path);
             ADD_FAILURE() << path;
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code().value(), expected) << path;
