@@ -4,14 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +17,7 @@
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
+#include "tests/robustness/Child.h"
 #include "tests/robustness/FailingAllocation.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
@@ -30,46 +29,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
-
-constexpr int kDeadlineMs = 5000;
-
-// Runs `work` in a child and returns what it returned, or "hung" when it did not finish in time
-// (the child is then killed).
-std::string InChildWithDeadline(const std::function<std::string()>& work) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const std::string result = work();
-        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string result;
-    pollfd ready{pipeEnds[0], POLLIN, 0};
-    bool hung = false;
-    for (;;) {
-        if (poll(&ready, 1, kDeadlineMs) <= 0) {
-            hung = true;
-            break;
-        }
-        char buffer[4096];
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    if (hung) {
-        kill(child, SIGKILL);
-    }
-    waitpid(child, nullptr, 0);
-    return hung ? "hung" : result;
-}
 
 struct NodeCase {
     std::string name;
@@ -117,7 +76,8 @@ class OpenNodeTest : public OpenFileTest, public testing::WithParamInterface<Nod
 TEST_P(OpenNodeTest, RefusesAtOnceAndStaysUsable) {
     const std::string path = GetParam().make(FFolder.Path());
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(InChildWithDeadline([&] { return LoadThenRecover(path); }), "Cannot open file " + path);
+    EXPECT_EQ(robustness::InChild([&] { return LoadThenRecover(path); }, std::chrono::seconds(5)),
+              "Cannot open file " + path);
 }
 
 std::string MakeFifo(const std::string& folder) {
