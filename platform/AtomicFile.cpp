@@ -10,6 +10,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/FileMetadata.h"
 #include "platform/ReadFile.h"
 #include "platform/SystemError.h"
 
@@ -102,8 +103,9 @@ public:
         }
     }
 
-    // `existing` is the file being replaced, whose owner and mode the new file takes.
-    void Create(const std::string& target, const struct stat* existing) {
+    // `existing` is the status of the file at `existingPath`, whose owner, mode and attributes
+    // the new file takes; null for none.
+    void Create(const std::string& target, const struct stat* existing, const std::string& existingPath) {
         FTarget = target;
         CreateUnnamed();
         constexpr int kAttempts = 100;
@@ -127,14 +129,7 @@ public:
             FailWithErrno("Cannot create a temporary file for", target);
         }
         if (existing != nullptr) {
-            // Only root may give a file away; for others the file stays theirs, as with any save.
-            if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-                [[maybe_unused]] const int ignored = ::fchown(FFd, existing->st_uid, existing->st_gid);
-            }
-            // After fchown, which clears set-user-ID bits.
-            if (::fchmod(FFd, existing->st_mode & 07777) != 0) {
-                FailWithErrno("Cannot set the permissions of", FPath);
-            }
+            CopyFileMetadata(existingPath, *existing, FFd);
         }
     }
 
@@ -214,8 +209,12 @@ private:
 #if defined(O_TMPFILE)
         if (!FaultInjected(AtomicFileStep::Create)) {
             const int fd = ::open(FolderOf(FTarget).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd >= 0) {
+            // It is named through /proc, which a sandbox or an early boot may lack.
+            struct stat named {};
+            if (fd >= 0 && !FaultInjected(AtomicFileStep::Name) && ::stat(DescriptorPath(fd).c_str(), &named) == 0) {
                 FFd = fd;
+            } else if (fd >= 0) {
+                ::close(fd);
             }
         }
 #endif
@@ -224,7 +223,7 @@ private:
     // Links the unnamed file into the folder under a temporary name, just before it is renamed
     // into place.
     void GiveName() {
-        const std::string descriptor = "/proc/self/fd/" + std::to_string(FFd);
+        const std::string descriptor = DescriptorPath(FFd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = TemporaryName(FTarget);
             if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -238,6 +237,10 @@ private:
         const int error = errno;
         ::close(std::exchange(FFd, -1));
         Fail(error, "Cannot create a temporary file for " + FTarget);
+    }
+
+    static std::string DescriptorPath(int fd) {
+        return "/proc/self/fd/" + std::to_string(fd);
     }
 
     int FFd = -1;
@@ -280,7 +283,7 @@ std::string PrepareBackup(const std::string& target, const struct stat& existing
     }
     const ByteBuffer bytes = ReadFileBytes(target);
     TemporaryFile copy;
-    copy.Create(backup, &existing);
+    copy.Create(backup, &existing, target);
     copy.Write(bytes.View());
     if (sync) {
         copy.Sync();
@@ -310,9 +313,18 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     if (exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR, "Cannot write " + path);
     }
+    // Replacing a FIFO, a device or a socket by a file would remove the node.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        Fail(EACCES, "Not a regular file: " + path);
+    }
+    // The folder may let us replace a file that we may not write: one made read-only, or
+    // another's in a folder that all may write.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        FailWithErrno("Cannot write", path);
+    }
 
     TemporaryFile temporary;
-    temporary.Create(target, exists ? &existing : nullptr);
+    temporary.Create(target, exists ? &existing : nullptr, target);
     bool wroteAny = false;
     produce([&temporary, &wroteAny, &options](std::string_view piece) {
         if (!piece.empty()) {

@@ -17,8 +17,10 @@ struct AtomicWriteOptions {
 // Writes `bytes` to `path` so that the path always names either the complete old file or the
 // complete new one: a temporary file in the same folder, written, synced, renamed over the
 // target, and the folder synced. A symbolic link is followed and its target replaced; an
-// existing file keeps its permissions. On failure the old file is untouched, no temporary file
-// is left, and std::system_error is thrown with the failing step's errno.
+// existing file keeps its owner where it may, its group, mode and extended attributes. An
+// existing file that we may not write, or that is no regular file, is refused. On failure the
+// old file is untouched, no temporary file is left, and std::system_error is thrown with the
+// failing step's errno.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
 
 // Takes a file's content piece by piece, in order.
@@ -31,11 +33,13 @@ using ByteSink = std::function<void(std::string_view)>;
 void WriteFileAtomically(const std::string& path, const std::function<void(const ByteSink&)>& produce,
                          const AtomicWriteOptions& options = {});
 
-// The steps of WriteFileAtomically, in their order, for injecting faults. Backup fails the
+// The steps of WriteFileAtomically, in their order, for injecting faults. Name is the naming of
+// the unnamed temporary file, through /proc: where it fails, a named temporary file is written
+// instead and the write goes on. Backup fails the
 // keeping of the old file as a whole. Link is the hard link that keeps it: refused with an
 // errno by which file systems refuse links (EPERM, EMLINK, ENOTSUP, EXDEV), the backup becomes a
 // copy and the write goes on; any other errno fails the write.
-enum class AtomicFileStep { Create, Write, Sync, Close, Backup, Link, Rename };
+enum class AtomicFileStep { Create, Name, Write, Sync, Close, Backup, Link, Rename };
 
 namespace testing {
 
