@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/FileMetadata.h"
+#include "platform/InPlaceWrite.h"
 #include "platform/ReadFile.h"
 #include "platform/SystemError.h"
 
@@ -321,6 +322,11 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     // another's in a folder that all may write.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         FailWithErrno("Cannot write", path);
+    }
+    if (exists && options.rewriteInPlace && ::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES) {
+        WriteFileInPlace(target, produce, options.sync);
+        return;
     }
 
     TemporaryFile temporary;

@@ -12,6 +12,9 @@ struct AtomicWriteOptions {
     bool keepBackup = false;
     // fsync the file and its folder; off only where a test or benchmark asks.
     bool sync = true;
+    // Where the folder takes no new file but the file itself may be written (a shared folder),
+    // rewrite it in place after keeping a copy of it (WriteFileInPlace) instead of failing.
+    bool rewriteInPlace = false;
 };
 
 // Writes `bytes` to `path` so that the path always names either the complete old file or the

@@ -428,7 +428,7 @@ void Register::SaveToFile(const std::string& fileName) {
     // Written while it is made, so the file's text is never held whole in memory.
     const auto produce = [this](const platform::ByteSink& sink) { WriteDataPacket(FImpl->image, sink); };
     try {
-        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true});
+        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true, .rewriteInPlace = true});
     } catch (const std::system_error&) {
         throw RegisterError("Cannot create file " + fileName);
     }

@@ -1,6 +1,7 @@
 // What a save or an export finds where it writes: a file the user may not write, a FIFO, a
 // device or a socket is refused and left as it was; a file that is replaced keeps its group,
-// mode and extended attributes (ACLs among them); and a system without /proc still saves.
+// mode and extended attributes (ACLs among them); a writable file in a folder that takes no new
+// file is rewritten in place after a copy of it is kept; and a system without /proc still saves.
 // Permissions are tried as an unprivileged user.
 
 #include <fcntl.h>
@@ -253,6 +254,79 @@ TEST_F(SaveTargetTest, ReplacedFileKeepsGroupModeAttributesAndAcl) {
         ASSERT_EQ(chown(path.c_str(), 0, kTeam), 0);
         ASSERT_EQ(chmod(path.c_str(), 0664), 0);
     }
+}
+
+// --- a folder that takes no new file ---
+
+class SharedFolderTest : public SaveTargetTest {
+protected:
+    // The register file, writable by all, in a folder that nobody may add to; nobody's state
+    // folder for the copies.
+    SharedFolderTest() {
+        fs::create_directory(FShared);
+        WriteFile(FTarget, OldVersion());
+        chmod(FTarget.c_str(), 0666);
+        chmod(FShared.c_str(), 0555);
+        NobodysFolder("zustand");
+    }
+
+    std::vector<std::string> Copies() const {
+        std::vector<std::string> names;
+        if (fs::exists(FCopies)) {
+            for (const auto& entry : fs::directory_iterator(FCopies)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string FShared = FFolder.File("geteilt");
+    std::string FTarget = FShared + "/Beschluesse.xml";
+    std::string FState = FFolder.File("zustand");
+    std::string FCopies = FState + "/kolvaro/backups";
+};
+
+TEST_F(SharedFolderTest, SaveRewritesInPlaceAfterKeepingACopy) {
+    struct stat before {};
+    ASSERT_EQ(stat(FTarget.c_str(), &before), 0);
+
+    ASSERT_EQ(AttemptUnprivileged(Entry::RegisterSave, FTarget, FState), "");
+
+    struct stat after {};
+    ASSERT_EQ(stat(FTarget.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    const std::string firstSave = ReadFile(FTarget);
+    EXPECT_EQ(reg::ReadDataPacket(firstSave, FTarget).records, FCds1.AllRecords());
+    std::vector<std::string> copies = Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(Beschluesse-\d{8}-\d{6}\.xml)"))) << copies[0];
+    EXPECT_EQ(ReadFile(FCopies + "/" + copies[0]), OldVersion());
+    EXPECT_EQ(fs::directory_iterator(FShared)->path(), FTarget) << "nothing else in the shared folder";
+
+    // A second save within the same second keeps its own copy.
+    FCds1.Append();
+    FCds1.SetFieldValues("Titel", "Nachtrag");
+    FCds1.Post();
+    ASSERT_EQ(AttemptUnprivileged(Entry::RegisterSave, FTarget, FState), "");
+    copies = Copies();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_TRUE(ReadFile(FCopies + "/" + copies[0]) == firstSave || ReadFile(FCopies + "/" + copies[1]) == firstSave);
+    EXPECT_EQ(reg::ReadDataPacket(ReadFile(FTarget), FTarget).records, FCds1.AllRecords());
+}
+
+// Without a place for the copy the file is not touched.
+TEST_F(SharedFolderTest, SaveWithoutRoomForTheCopyChangesNothing) {
+    const std::string locked = FFolder.File("gesperrt");
+    fs::create_directory(locked);
+    GiveToNobody(locked);
+    chmod(locked.c_str(), 0555);
+    const std::map<std::string, std::string> before = Snapshot(FFolder.Path());
+
+    EXPECT_EQ(AttemptUnprivileged(Entry::RegisterSave, FTarget, locked), "Cannot create file " + FTarget);
+    EXPECT_EQ(Snapshot(FFolder.Path()), before);
 }
 
 // --- no /proc ---
