@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -122,6 +123,14 @@ struct RefusedCase {
     // machine cannot make it.
     std::function<std::string(const std::string& folder)> make;
 };
+
+void PrintTo(const RefusedCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+void PrintTo(Entry entry, std::ostream* os) {
+    *os << (entry == Entry::RegisterSave ? "Save" : "Export");
+}
 
 std::string MakeReadOnlyFile(const std::string& folder) {
     const std::string path = folder + "/Beschluesse.xml";
