@@ -1,48 +1,22 @@
 #include "platform/InPlaceWrite.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 
 #include "platform/ByteBuffer.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ReadFile.h"
+#include "platform/StateFolder.h"
 #include "platform/SystemError.h"
 
 namespace platform {
 
 namespace {
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return home;
-    }
-    const passwd* user = ::getpwuid(::geteuid());
-    if (user == nullptr || user->pw_dir == nullptr) {
-        Fail(ENOENT, "No home folder");
-    }
-    return user->pw_dir;
-}
-
-// Makes `folder` and the folders above it that are missing, for the user alone.
-void MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            FailWithErrno("Cannot make the folder", part);
-        }
-        if (slash == std::string::npos) {
-            return;
-        }
-    }
-}
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     while (!bytes.empty()) {
@@ -116,10 +90,7 @@ std::string KeepCopy(const std::string& target, std::string_view bytes) {
 }  // namespace
 
 std::string InPlaceBackupFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    // The base folder specification ignores a relative path.
-    const std::string base = state != nullptr && state[0] == '/' ? state : HomeFolder() + "/.local/state";
-    return base + "/kolvaro/backups";
+    return ProgramStateFolder() + "/backups";
 }
 
 std::string WriteFileInPlace(const std::string& target, const std::function<void(const ByteSink&)>& produce,

@@ -7,8 +7,7 @@
 
 namespace platform {
 
-// The folder for the copies that WriteFileInPlace keeps: "kolvaro/backups" in the user's state
-// folder ($XDG_STATE_HOME, else ~/.local/state).
+// The folder for the copies that WriteFileInPlace keeps: "backups" in ProgramStateFolder().
 std::string InPlaceBackupFolder();
 
 // Rewrites the regular file `target` where it stands, for a folder that takes no new file: the
