@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "register/DataPacket.h"
 
 namespace {
