@@ -12,12 +12,11 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/TextScan.h"
+
 namespace filtering {
 
 namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
 // A hint to start loading memory that is needed soon; the walk over a large register waits on
 // memory far more than it computes.
@@ -27,12 +26,6 @@ void Prefetch(const void* address) {
 #else
     (void)address;
 #endif
-}
-
-std::uint64_t Load64(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
 }
 
 std::uint64_t Load32(const char* bytes) {
@@ -64,26 +57,16 @@ void ForEachWord(std::string_view text, Visit visit) {
         return;
     }
     for (std::size_t at = 0; at + 8 < size; at += 8) {
-        visit(Load64(bytes + at));
+        visit(platform::LoadWord(bytes + at));
     }
-    visit(Load64(bytes + size - 8));
-}
-
-// Eight bytes with A to Z lowered; every other byte, those of 0x80 and more included, stays.
-// The high bits are cleared before adding, so no addition carries into the next byte.
-std::uint64_t LowerAsciiLetters(std::uint64_t word) {
-    const std::uint64_t low = word & ~kHighBits;
-    const std::uint64_t atLeastA = low + kEachByte * (0x80 - 'A');
-    const std::uint64_t aboveZ = low + kEachByte * (0x80 - 'Z' - 1);
-    const std::uint64_t upper = atLeastA & ~aboveZ & ~word & kHighBits;
-    return word | (upper >> 2);
+    visit(platform::LoadWord(bytes + size - 8));
 }
 
 template <bool kFoldAscii>
 std::uint32_t HashWords(std::string_view text) {
     std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ text.size();
     ForEachWord(text, [&](std::uint64_t word) {
-        hash = (hash ^ (kFoldAscii ? LowerAsciiLetters(word) : word)) * 0xFF51AFD7ED558CCDULL;
+        hash = (hash ^ (kFoldAscii ? platform::LowerAsciiLetters(word) : word)) * 0xFF51AFD7ED558CCDULL;
         hash ^= hash >> 32;
     });
     hash *= 0xC4CEB9FE1A85EC53ULL;
@@ -109,17 +92,17 @@ bool SameText(std::string_view a, std::string_view b) {
         return false;
     }
     const auto same = [](std::uint64_t x, std::uint64_t y) {
-        return kFoldAscii ? LowerAsciiLetters(x) == LowerAsciiLetters(y) : x == y;
+        return kFoldAscii ? platform::LowerAsciiLetters(x) == platform::LowerAsciiLetters(y) : x == y;
     };
     if (size < 8) {
         return size == 0 || same(ShortWord(a.data(), size), ShortWord(b.data(), size));
     }
     for (std::size_t at = 0; at + 8 < size; at += 8) {
-        if (!same(Load64(a.data() + at), Load64(b.data() + at))) {
+        if (!same(platform::LoadWord(a.data() + at), platform::LoadWord(b.data() + at))) {
             return false;
         }
     }
-    return same(Load64(a.data() + size - 8), Load64(b.data() + size - 8));
+    return same(platform::LoadWord(a.data() + size - 8), platform::LoadWord(b.data() + size - 8));
 }
 
 // An open-addressing table of 32-bit hashes and 32-bit places, a power of two in size.
@@ -150,12 +133,6 @@ void GrowSlots(std::vector<Slot>& slots) {
     slots = std::move(grown);
 }
 
-// Bit 7 of each byte of `word` that is a comma; exact per byte, without carries between bytes.
-std::uint64_t CommaBits(std::uint64_t word) {
-    const std::uint64_t difference = word ^ (kEachByte * ',');
-    return ~(((difference & ~kHighBits) + ~kHighBits) | difference | ~kHighBits);
-}
-
 // The pieces that SplitText(",", text, 0) yields, less the empty ones: the empty pieces are the
 // only ones the keyword list skips outright, so they need not be told apart here. Goes eight
 // bytes at a time, through all commas of a word, since the texts of a whole register come in one.
@@ -172,7 +149,7 @@ void ForEachKeyword(std::string_view text, Visit visit) {
     };
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
-        std::uint64_t commas = CommaBits(Load64(bytes + at));
+        std::uint64_t commas = platform::EqualByteBits(platform::LoadWord(bytes + at), ',');
         while (commas != 0) {
             if constexpr (std::endian::native == std::endian::little) {
                 cutAt(at + static_cast<std::size_t>(std::countr_zero(commas)) / 8);
