@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/HashIndex.h"
 #include "platform/TextScan.h"
 
 namespace filtering {
@@ -105,32 +106,11 @@ bool SameText(std::string_view a, std::string_view b) {
     return same(platform::LoadWord(a.data() + size - 8), platform::LoadWord(b.data() + size - 8));
 }
 
-// An open-addressing table of 32-bit hashes and 32-bit places, a power of two in size.
-struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t placePlusOne = 0;  // 0: free
-};
-
 std::uint32_t CheckedPlace(std::size_t place, const char* what) {
     if (place >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error(what);
     }
     return static_cast<std::uint32_t>(place);
-}
-
-void GrowSlots(std::vector<Slot>& slots) {
-    std::vector<Slot> grown(2 * slots.size());
-    const std::size_t mask = grown.size() - 1;
-    for (const Slot& old : slots) {
-        if (old.placePlusOne != 0) {
-            std::size_t slot = old.hash & mask;
-            while (grown[slot].placePlusOne != 0) {
-                slot = (slot + 1) & mask;
-            }
-            grown[slot] = old;
-        }
-    }
-    slots = std::move(grown);
 }
 
 // The pieces that SplitText(",", text, 0) yields, less the empty ones: the empty pieces are the
@@ -189,25 +169,20 @@ public:
         if (text.empty()) {
             return false;
         }
-        const std::uint32_t hash = ExactHash(text);
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = hash & mask;
-        for (; FSlots[slot].placePlusOne != 0; slot = (slot + 1) & mask) {
-            if (FSlots[slot].hash == hash && SameText<false>(StoredAt(FSlots[slot].placePlusOne - 1), text)) {
-                return false;
-            }
-        }
-        const std::uint32_t place = CheckedPlace(FBuffer.size(), "too much distinct text for a choice list");
-        CheckedPlace(place + sizeof(std::uint32_t) + text.size(), "too much distinct text for a choice list");
-        const auto length = static_cast<std::uint32_t>(text.size());
-        FBuffer.append(reinterpret_cast<const char*>(&length), sizeof length);
-        FBuffer.append(text);
-        FPlaces.push_back(place);
-        FSlots[slot] = {.hash = hash, .placePlusOne = place + 1};
-        if (4 * FPlaces.size() > 3 * FSlots.size()) {
-            GrowSlots(FSlots);
-        }
-        return true;
+        bool added = false;
+        FIndex.FindOrAdd(
+            ExactHash(text), [&](std::uint32_t place) { return SameText<false>(StoredAt(place), text); },
+            [&] {
+                const std::uint32_t place = CheckedPlace(FBuffer.size(), "too much distinct text for a choice list");
+                CheckedPlace(place + sizeof(std::uint32_t) + text.size(), "too much distinct text for a choice list");
+                const auto length = static_cast<std::uint32_t>(text.size());
+                FBuffer.append(reinterpret_cast<const char*>(&length), sizeof length);
+                FBuffer.append(text);
+                FPlaces.push_back(place);
+                added = true;
+                return place;
+            });
+        return added;
     }
 
     std::size_t Count() const { return FPlaces.size(); }
@@ -223,7 +198,7 @@ private:
 
     std::string FBuffer;
     std::vector<std::uint32_t> FPlaces;  // in the order first met
-    std::vector<Slot> FSlots = std::vector<Slot>(64);
+    platform::HashIndex FIndex;          // places in FBuffer
 };
 
 template <class Texts>
@@ -471,49 +446,35 @@ private:
 
     // The place of the Head of `text` (hashed by ExactHash), added when new.
     std::uint32_t Find(std::string_view text, std::uint32_t hash) {
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = hash & mask;
-        for (; FSlots[slot].placePlusOne != 0; slot = (slot + 1) & mask) {
-            const std::uint32_t place = FSlots[slot].placePlusOne - 1;
-            if (FSlots[slot].hash == hash && SameText<false>(TextOfPlace(place), text)) {
+        return FIndex.FindOrAdd(
+            hash, [&](std::uint32_t place) { return SameText<false>(TextOfPlace(place), text); },
+            [&] {
+                const char* const kTooMuch = "too much text for a choice list";
+                const std::uint32_t entry = CheckedPlace(FEntries.size(), kTooMuch);
+                const std::uint32_t place = CheckedPlace(FTexts.size(), kTooMuch);
+                CheckedPlace(FTexts.size() + sizeof(Head) + text.size(), kTooMuch);
+                const Head head = {.entry = entry,
+                                   .length = static_cast<std::uint32_t>(text.size()),
+                                   .keywordClass = kNone,
+                                   .categoryMet = 0};
+                FTexts.append(reinterpret_cast<const char*>(&head), sizeof head);
+                FTexts.append(text);
+                FEntries.push_back({.hash = hash, .place = place, .keyPlace = kNone, .keyLength = 0, .head = 0});
                 return place;
-            }
-        }
-        const char* const kTooMuch = "too much text for a choice list";
-        const std::uint32_t entry = CheckedPlace(FEntries.size(), kTooMuch);
-        const std::uint32_t place = CheckedPlace(FTexts.size(), kTooMuch);
-        CheckedPlace(FTexts.size() + sizeof(Head) + text.size(), kTooMuch);
-        const Head head = {
-            .entry = entry, .length = static_cast<std::uint32_t>(text.size()), .keywordClass = kNone, .categoryMet = 0};
-        FTexts.append(reinterpret_cast<const char*>(&head), sizeof head);
-        FTexts.append(text);
-        FEntries.push_back({.hash = hash, .place = place, .keyPlace = kNone, .keyLength = 0, .head = 0});
-        FSlots[slot] = {.hash = hash, .placePlusOne = place + 1};
-        if (4 * FEntries.size() > 3 * FSlots.size()) {
-            GrowSlots(FSlots);
-        }
-        return place;
+            });
     }
 
     // The keyword class of a text new to the keywords: that of a text equal to it but for the
     // case of A to Z, or a new one.
     std::uint32_t ClassOf(std::string_view text, std::uint32_t place) {
-        const std::uint32_t hash = FoldedHash(text);
-        const std::size_t mask = FClassSlots.size() - 1;
-        std::size_t slot = hash & mask;
-        for (; FClassSlots[slot].placePlusOne != 0; slot = (slot + 1) & mask) {
-            const std::uint32_t keywordClass = FClassSlots[slot].placePlusOne - 1;
-            if (FClassSlots[slot].hash == hash && SameText<true>(TextOfPlace(FClasses[keywordClass].place), text)) {
+        return FClassIndex.FindOrAdd(
+            FoldedHash(text),
+            [&](std::uint32_t keywordClass) { return SameText<true>(TextOfPlace(FClasses[keywordClass].place), text); },
+            [&] {
+                const std::uint32_t keywordClass = CheckedPlace(FClasses.size(), "too many keywords for a choice list");
+                FClasses.push_back({.place = place, .met = 0});
                 return keywordClass;
-            }
-        }
-        const std::uint32_t keywordClass = CheckedPlace(FClasses.size(), "too many keywords for a choice list");
-        FClasses.push_back({.place = place, .met = 0});
-        FClassSlots[slot] = {.hash = hash, .placePlusOne = keywordClass + 1};
-        if (4 * FClasses.size() > 3 * FClassSlots.size()) {
-            GrowSlots(FClassSlots);
-        }
-        return keywordClass;
+            });
     }
 
     void MakeKey(std::uint32_t entry, const platform::LocaleServices& locale) {
@@ -569,9 +530,9 @@ private:
     std::string FTexts;  // each text behind its Head
     std::string FKeys;
     std::vector<Entry> FEntries;
-    std::vector<Slot> FSlots = std::vector<Slot>(64);  // places in FTexts
+    platform::HashIndex FIndex;  // places in FTexts
     std::vector<KeywordClass> FClasses;
-    std::vector<Slot> FClassSlots = std::vector<Slot>(64);
+    platform::HashIndex FClassIndex;        // indices in FClasses
     std::vector<std::uint32_t> FOrder;      // the keyed entries by key
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
     std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder
@@ -599,24 +560,15 @@ public:
 
     // Appends the day's index to `met` when this call has not met the day yet.
     void Meet(platform::Date date, std::vector<std::uint32_t>& met) {
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = SlotOf(date.Serial(), mask);
-        std::uint32_t index = 0;
-        for (;; slot = (slot + 1) & mask) {
-            if (FSlots[slot] == 0) {
-                index = CheckedPlace(FDays.size(), "too many days for a choice list");
-                FDays.push_back({.serial = date.Serial(), .met = 0, .text = {}});
-                FSlots[slot] = index + 1;
-                if (2 * FDays.size() > FSlots.size()) {
-                    Grow();
-                }
-                break;
-            }
-            if (FDays[FSlots[slot] - 1].serial == date.Serial()) {
-                index = FSlots[slot] - 1;
-                break;
-            }
-        }
+        const std::int32_t serial = date.Serial();
+        const std::uint32_t index = FIndex.FindOrAdd(
+            static_cast<std::uint32_t>(serial) * 0x9E3779B1U,
+            [&](std::uint32_t day) { return FDays[day].serial == serial; },
+            [&] {
+                const std::uint32_t day = CheckedPlace(FDays.size(), "too many days for a choice list");
+                FDays.push_back({.serial = serial, .met = 0, .text = {}});
+                return day;
+            });
         if (FDays[index].met != FGeneration) {
             FDays[index].met = FGeneration;
             met.push_back(index);
@@ -662,24 +614,8 @@ private:
         std::optional<std::string> text;  // made when first listed
     };
 
-    static std::size_t SlotOf(std::int32_t serial, std::size_t mask) {
-        return (static_cast<std::uint32_t>(serial) * 0x9E3779B1U) & mask;
-    }
-
-    void Grow() {
-        FSlots.assign(2 * FSlots.size(), 0);
-        const std::size_t mask = FSlots.size() - 1;
-        for (std::size_t index = 0; index < FDays.size(); ++index) {
-            std::size_t slot = SlotOf(FDays[index].serial, mask);
-            while (FSlots[slot] != 0) {
-                slot = (slot + 1) & mask;
-            }
-            FSlots[slot] = static_cast<std::uint32_t>(index + 1);
-        }
-    }
-
     std::vector<Day> FDays;
-    std::vector<std::uint32_t> FSlots = std::vector<std::uint32_t>(64);  // index + 1, 0: free
+    platform::HashIndex FIndex;  // indices in FDays
     std::uint32_t FGeneration = 0;
 };
 
