@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,18 @@ public:
             Grow();
         }
         return value;
+    }
+
+    // The value stored under `hash` for which `matches(value)` holds, if there is one.
+    template <class Matches>
+    std::optional<std::uint32_t> Find(std::uint32_t hash, Matches matches) const {
+        const std::size_t mask = FSlots.size() - 1;
+        for (std::size_t slot = hash & mask; FSlots[slot].valuePlusOne != 0; slot = (slot + 1) & mask) {
+            if (FSlots[slot].hash == hash && matches(FSlots[slot].valuePlusOne - 1)) {
+                return FSlots[slot].valuePlusOne - 1;
+            }
+        }
+        return std::nullopt;
     }
 
 private:

@@ -403,6 +403,7 @@ struct FilterExpression::Impl {
     // Groups joined by "or", each a list of conditions joined by "and".
     std::vector<std::vector<Condition>> anyOf;
     unsigned fieldsUsed = 0;
+    std::optional<Equality> equality;
 };
 
 FilterExpression::FilterExpression() : FImpl(std::make_unique<Impl>()) {}
@@ -418,11 +419,22 @@ FilterExpression FilterExpression::Parse(std::string_view filterText, const plat
             expression.FImpl->fieldsUsed |= 1u << static_cast<unsigned>(condition.field);
         }
     }
+    const auto& anyOf = expression.FImpl->anyOf;
+    if (anyOf.size() == 1 && anyOf.front().size() == 1) {
+        const Condition& only = anyOf.front().front();
+        if (only.op == Operator::Equal && !only.prefix && KindOf(only.field) != FieldKind::AutoInc) {
+            expression.FImpl->equality = Equality{.field = only.field, .folded = only.text, .date = only.date};
+        }
+    }
     return expression;
 }
 
 bool FilterExpression::PassesAll() const {
     return FImpl->anyOf.empty();
+}
+
+const FilterExpression::Equality* FilterExpression::AsEquality() const {
+    return FImpl->equality ? &*FImpl->equality : nullptr;
 }
 
 bool FilterExpression::Uses(Field field) const {

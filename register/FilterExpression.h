@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Date.h"
 #include "platform/LocaleServices.h"
 #include "register/Record.h"
 #include "register/RegisterError.h"
@@ -16,6 +17,16 @@ namespace reg {
 // field without value compares as the empty text for "=" and "<>" and never passes "like".
 class FilterExpression {
 public:
+    // A whole expression "Field = constant" on a text or date field, without a trailing star,
+    // as the evaluator compares it: a record passes when the field's text folded (no value
+    // reads as the empty text) equals `folded`, or when its date is `date`. A register that
+    // keeps its records grouped by such values answers it without testing each record.
+    struct Equality {
+        Field field = Field::Speziell;
+        std::string folded;
+        platform::Date date = platform::Date::FromSerial(0);
+    };
+
     // Throws RegisterError naming the offending token and its place for a text that cannot be
     // read. The empty text (or blanks only) gives an expression that passes every record.
     static FilterExpression Parse(std::string_view filterText, const platform::LocaleServices& locale);
@@ -25,6 +36,8 @@ public:
     ~FilterExpression();
 
     bool PassesAll() const;
+    // The expression as one Equality, or nullptr when it is anything else.
+    const Equality* AsEquality() const;
     // Whether a condition reads the field.
     bool Uses(Field field) const;
     // Texts are compared as stored, without case; no folded copy of a record is made or kept.

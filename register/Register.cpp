@@ -1,9 +1,12 @@
 #include "register/Register.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -14,6 +17,7 @@
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/FilterExpression.h"
+#include "register/ValueIndex.h"
 
 namespace reg {
 
@@ -22,10 +26,12 @@ namespace {
 // Fewer records are filtered faster on one core than threads start.
 constexpr std::size_t kRecordsPerThread = 8192;
 
-// What the filter knows of a record: whether it passes the filter in force.
-struct RecordCache {
-    bool passes = true;
-};
+// The fields whose "=" filters are answered from an index: the category and date lists offer
+// their values, so those filters are picked again and again on the same records. Titles and
+// keywords are filtered by beginning or by pattern, which an index of whole values cannot answer.
+bool Indexed(Field field) {
+    return field == Field::Speziell || KindOf(field) == FieldKind::Date;
+}
 
 std::string FitToWidth(std::string_view text, int width) {
     return std::string(platform::FirstCharacters(text, static_cast<std::size_t>(width)));
@@ -35,7 +41,9 @@ std::string FitToWidth(std::string_view text, int width) {
 
 struct Register::Impl {
     RegisterImage image;
-    std::vector<RecordCache> cache;  // parallel to image.records
+    // By field, made at the first filter that asks for it and dropped whenever the records
+    // change (store, delete, open, close).
+    std::array<std::unique_ptr<ValueIndex>, kFieldCount> indexes;
     // Indices into image.records of the records in view, ascending; position p is view[p - 1].
     std::vector<std::size_t> view;
     std::size_t current = 0;  // index into view; meaningless while the view is empty
@@ -167,7 +175,7 @@ void Register::Delete() {
     const std::size_t position = impl.current;
     const std::size_t index = impl.view[position];
     impl.image.records.erase(impl.image.records.begin() + static_cast<std::ptrdiff_t>(index));
-    impl.cache.erase(impl.cache.begin() + static_cast<std::ptrdiff_t>(index));
+    DropIndexes();
     RemoveFromView(index);
     impl.buffer = Record();
     impl.written = false;
@@ -206,9 +214,8 @@ void Register::StoreOpenRecord() {
         }
         impl.buffer.ID = impl.image.autoIncValue++;
         records.push_back(std::move(impl.buffer));
-        impl.cache.emplace_back();
-        Evaluate(records.size() - 1);
-        if (impl.cache.back().passes) {
+        DropIndexes();
+        if (PassesFilter(records.back())) {
             impl.view.push_back(records.size() - 1);
         }
         // Stored or filtered out, the record stood after the last one.
@@ -220,12 +227,9 @@ void Register::StoreOpenRecord() {
         std::move(records.begin() + static_cast<std::ptrdiff_t>(index) + 1, records.end(),
                   records.begin() + static_cast<std::ptrdiff_t>(index));
         records.back() = std::move(impl.buffer);
-        std::move(impl.cache.begin() + static_cast<std::ptrdiff_t>(index) + 1, impl.cache.end(),
-                  impl.cache.begin() + static_cast<std::ptrdiff_t>(index));
-        impl.cache.back() = RecordCache();
+        DropIndexes();
         RemoveFromView(index);
-        Evaluate(records.size() - 1);
-        if (impl.cache.back().passes) {
+        if (PassesFilter(records.back())) {
             impl.view.push_back(records.size() - 1);
             impl.current = impl.view.size() - 1;
         } else {
@@ -307,30 +311,51 @@ bool Register::FilterActive() const {
     return FFiltered && FImpl->expression && !FImpl->expression->PassesAll();
 }
 
-void Register::Evaluate(std::size_t index) {
-    RecordCache& cache = FImpl->cache[index];
-    if (!FilterActive()) {
-        cache.passes = true;
-        return;
+bool Register::PassesFilter(const Record& record) const {
+    return !FilterActive() || FImpl->expression->Passes(record);
+}
+
+void Register::DropIndexes() {
+    for (std::unique_ptr<ValueIndex>& index : FImpl->indexes) {
+        index.reset();
     }
-    cache.passes = FImpl->expression->Passes(FImpl->image.records[index]);
 }
 
 void Register::RefilterAll() {
     Impl& impl = *FImpl;
-    impl.view.clear();
+    const std::vector<Record>& records = impl.image.records;
+    impl.current = 0;
+    if (!FilterActive()) {
+        impl.view.resize(records.size());
+        std::iota(impl.view.begin(), impl.view.end(), std::size_t{0});
+        return;
+    }
+    const FilterExpression& expression = *impl.expression;
+    if (const FilterExpression::Equality* equality = expression.AsEquality();
+        equality != nullptr && Indexed(equality->field)) {
+        std::unique_ptr<ValueIndex>& index = impl.indexes[IndexOf(equality->field)];
+        if (!index) {
+            index = std::make_unique<ValueIndex>(records, equality->field);
+        }
+        const std::span<const std::uint32_t> passing = KindOf(equality->field) == FieldKind::Date
+                                                           ? index->WithDate(equality->date)
+                                                           : index->WithText(equality->folded);
+        impl.view.assign(passing.begin(), passing.end());
+        return;
+    }
     // Each chunk writes only its own records' flags.
-    platform::ForEachChunk(impl.image.records.size(), kRecordsPerThread, [this](std::size_t begin, std::size_t end) {
+    std::vector<unsigned char> passes(records.size());
+    platform::ForEachChunk(records.size(), kRecordsPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
-            Evaluate(index);
+            passes[index] = expression.Passes(records[index]) ? 1 : 0;
         }
     });
-    for (std::size_t index = 0; index < impl.image.records.size(); ++index) {
-        if (impl.cache[index].passes) {
+    impl.view.clear();
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (passes[index] != 0) {
             impl.view.push_back(index);
         }
     }
-    impl.current = 0;
 }
 
 void Register::SetFilter(std::string filterText) {
@@ -371,7 +396,7 @@ void Register::SetFiltered(bool filtered) {
 void Register::Close() {
     Impl& impl = *FImpl;
     impl.image = RegisterImage();
-    impl.cache = {};
+    DropIndexes();
     impl.view = {};
     impl.current = 0;
     impl.buffer = Record();
@@ -426,7 +451,7 @@ void Register::Open(RegisterImage image) {
             static_cast<std::int32_t>(std::min<std::int64_t>(highestId + 1, std::numeric_limits<std::int32_t>::max()));
     }
     impl.image = std::move(image);
-    impl.cache.assign(impl.image.records.size(), RecordCache());
+    DropIndexes();
     impl.buffer = Record();
     impl.written = false;
     FState = RegisterState::Browsing;

@@ -100,7 +100,8 @@ private:
     void LeaveEdit();
     void StoreOpenRecord();
     void DropOpenRecord();
-    void Evaluate(std::size_t index);
+    bool PassesFilter(const Record& record) const;
+    void DropIndexes();
     void RefilterAll();
     void RemoveFromView(std::size_t index);
     void Close();

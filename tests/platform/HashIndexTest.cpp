@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +48,11 @@ TEST(HashIndexTest, FindsEveryKeyThroughCollisionsAndGrowth) {
         const std::vector<bool> again = AddAll(index, keys, firstRound, hashOf);
         EXPECT_EQ(std::count(again.begin(), again.end(), true), 0);
         EXPECT_EQ(keys.size(), 700u);
+        for (std::uint32_t at = 0; at < keys.size(); ++at) {
+            const int key = keys[at];
+            EXPECT_EQ(index.Find(hashOf(key), [&](std::uint32_t value) { return keys[value] == key; }), at);
+        }
+        EXPECT_EQ(index.Find(hashOf(1), [&](std::uint32_t value) { return keys[value] == 1; }), std::nullopt);
     }
 }
 
