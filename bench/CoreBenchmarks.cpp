@@ -176,7 +176,7 @@ void FilterOurs(benchmark::State& state, int records, std::size_t caseIndex) {
 }
 
 // The first filter after opening: whatever the register prepares lazily for a field (folded
-// texts) is paid here, once per opened file.
+// texts, the records grouped by value) is paid here, once per opened file.
 void FilterFirstOurs(benchmark::State& state, int records, std::size_t caseIndex) {
     const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
     int rows = 0;
