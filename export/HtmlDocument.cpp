@@ -14,6 +14,9 @@ namespace exporter {
 namespace {
 
 constexpr std::string_view kHead[] = {
+    // Without the declaration an XML reader takes the document for UTF-8 and stops at the first
+    // umlaut.
+    R"(<?xml version="1.0" encoding="iso-8859-1"?>)",
     R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.1//EN" "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd">)",
     R"(<html xml:lang="de" xmlns="http://www.w3.org/1999/xhtml">)",
     R"(<head>)",
