@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "export/CellSanitiser.h"
 #include "platform/AtomicFile.h"
 #include "platform/SingleByteText.h"
 
@@ -72,11 +73,13 @@ void AppendLine(std::string& out, std::string_view line) {
     out += kLineEnd;
 }
 
-void AppendCell(std::string& out, std::string_view text) {
+// `scratch` holds the sanitised text of a cell that needs it, reused from cell to cell.
+void AppendCell(std::string& out, std::string_view stored, std::string& scratch) {
     out += "      <td>\r\n        ";
-    if (text.empty()) {
+    if (stored.empty()) {
         out += "&nbsp;";
     } else {
+        std::string_view text = SanitiseCellText(stored, scratch);
         // Only the carriage return of a line break is marked up; its line feed stays in the line.
         // Cutting the text at a CR cuts no character, so each piece converts on its own.
         for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
@@ -98,14 +101,15 @@ void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productU
     for (std::string_view line : kHead) {
         AppendLine(out, line);
     }
+    std::string scratch;
     // Earliest date first; the class goes by the row's number, not by its place here.
     for (std::size_t k = rows.size(); k-- > 0;) {
         const ExportRow& row = rows[k];
         AppendLine(out, k % 2 == 1 ? R"(    <tr class="tr1">)" : R"(    <tr class="tr2">)");
-        AppendCell(out, row.datum);
-        AppendCell(out, row.speziell);
-        AppendCell(out, row.titel);
-        AppendCell(out, row.beschreibung);
+        AppendCell(out, row.datum, scratch);
+        AppendCell(out, row.speziell, scratch);
+        AppendCell(out, row.titel, scratch);
+        AppendCell(out, row.beschreibung, scratch);
         AppendLine(out, "    </tr>");
         if (out.size() >= piece) {
             emit();
