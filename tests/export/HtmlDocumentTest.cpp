@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace exporter {
 namespace {
@@ -49,6 +50,36 @@ std::vector<ExportRow> FourRecordsOfEachKind() {
     return CollectExportRows(cds1, Locale());
 }
 
+// One row for each rule of what a cell may hold as markup, in reading order: the title names the
+// rule, the description shows it.
+std::vector<ExportRow> OneRowForEachMarkupRule() {
+    const std::vector<std::pair<std::string, std::string>> rules = {
+        {"Erlaubte Elemente",
+         "<b>fett</b>, <i>kursiv</i>, <em>betont</em>, <strong>stark</strong>, <small>klein</small>, H<sub>2</sub>O, "
+         "m<sup>2</sup>, <b><i>beides</i></b>"},
+        {"Zeilenumbruch", "eins<br>zwei<br/>drei<br />vier"},
+        {"Verweis", "<a href=\"https://example.org/?a=1&b=2\">Seite</a>, <a href='mailto:info@example.org'>Post</a>"},
+        {"Zeichenreferenzen", "&#228; &#xE4; &amp; &lt; &gt; &quot; &apos;"},
+        {"HTML-Namen", "&auml; &euro; a&nbsp;b"},
+        {"Spitze Klammern", "Die Seite <www.example.org> geht online"},
+        {"Einzelnes &", "Bau & Planung, &bogus;, &#0;"},
+        {"Fremde Elemente", "<script>alert(1)</script><img src=x onerror=alert(1)></td></tr></table><!-- ]]>"},
+        {"Fremde Attribute", "<b class=\"x\">b</b> <a href=\"javascript:alert(1)\">j</a>"},
+        {"Unpaarig", "<b>fett <i>kursiv</b></i> <sub>"},
+        {"Steuerzeichen",
+         "a\x01"
+         "b\x7F"
+         "c\xC2\x85"
+         "d\te"},
+    };
+    std::vector<ExportRow> rows;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        rows.insert(rows.begin(), {std::to_string(10 + i) + ".01.2005", "Regel " + std::to_string(i + 1),
+                                   rules[i].first, rules[i].second});
+    }
+    return rows;
+}
+
 struct GoldenCase {
     const char* name;
     std::vector<ExportRow> (*rows)();
@@ -69,12 +100,13 @@ TEST_P(HtmlDocumentGoldenTest, MatchesTheHandWrittenFile) {
     EXPECT_EQ(document, ReadBytes(golden));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlDocumentGoldenTest,
-                         testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind,
-                                                    "export-four-rows.htm"},
-                                         GoldenCase{"EmptyViewHasNoRecordRow", [] { return std::vector<ExportRow>(); },
-                                                    "export-empty-view.htm"}),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlDocumentGoldenTest,
+    testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind, "export-four-rows.htm"},
+                    GoldenCase{"OneRowForEachMarkupRule", OneRowForEachMarkupRule, "export-markup-rules.htm"},
+                    GoldenCase{"EmptyViewHasNoRecordRow", [] { return std::vector<ExportRow>(); },
+                               "export-empty-view.htm"}),
+    [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 class WriteHtmlExportTest : public testing::Test {
 protected:
