@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,28 +75,8 @@ bool NeedsAttention(std::string_view text, std::size_t pos) {
 }
 
 // The first position at or after `pos` that holds "<", ">", "&" or an unsafe character, or the
-// size. Texts are mostly plain: eight bytes are passed over at a time while none of them can be
-// one.
+// size.
 std::size_t NextAttention(std::string_view text, std::size_t pos) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHigh; };
-    while (pos + 8 <= text.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + pos, sizeof word);
-        const std::uint64_t candidates = ((word - 0x20 * kOnes) & ~word & kHigh) | (word & kHigh) |
-                                         hasZeroByte(word ^ ('<' * kOnes)) | hasZeroByte(word ^ ('>' * kOnes)) |
-                                         hasZeroByte(word ^ ('&' * kOnes)) | hasZeroByte(word ^ (0x7F * kOnes));
-        if (candidates != 0) {
-            for (std::size_t end = pos + 8; pos < end; ++pos) {
-                if (NeedsAttention(text, pos)) {
-                    return pos;
-                }
-            }
-            continue;
-        }
-        pos += 8;
-    }
     for (; pos < text.size(); ++pos) {
         if (NeedsAttention(text, pos)) {
             return pos;
