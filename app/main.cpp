@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/ExportWithoutWindow.h"
+#include "app/ProgramIcon.h"
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kolvaro"));
     // Lets Wayland desktops tie the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kolvaro"));
+    // X11 window managers take the icon from the window itself; every window gets this one.
+    QApplication::setWindowIcon(app::ProgramIcon());
     platform::InstallFontSubstitutes();
 
     const platform::LocaleServices locale = platform::LocaleServices::FromEnvironment();

@@ -2,11 +2,13 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/TextScan.h"
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -35,33 +37,8 @@ char32_t Fold(char32_t cp) {
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
 }
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
-
-// Lower-cases eight ASCII bytes at once: a byte gets 0x20 added when it lies in 'A'..'Z'. The
-// additions cannot carry into the next byte because every byte is below 0x80.
-std::uint64_t LowerAscii8(std::uint64_t word) {
-    const std::uint64_t atLeastA = word + kEachByte * (0x80 - 'A');
-    const std::uint64_t aboveZ = word + kEachByte * (0x80 - 'Z' - 1);
-    const std::uint64_t upper = atLeastA & ~aboveZ & kHighBits;
-    return word | (upper >> 2);
-}
-
 char LowerAscii(unsigned char byte) {
     return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-}
-
-// Number of bytes in front of the first one that `highBits` (a word's bits 0x80) marks; not zero.
-std::size_t BytesBeforeFirstHigh(std::uint64_t highBits) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(highBits)) / 8;
-    } else {
-        return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
-    }
-}
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
 }
 
 }  // namespace
@@ -79,21 +56,17 @@ std::string FoldCase(std::string_view utf8) {
     std::size_t to = 0;
     while (from < size) {
         if (from + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, in + from, sizeof word);
+            const std::uint64_t word = LowerAsciiLetters(LoadWord(in + from));
+            std::memcpy(dst + to, &word, sizeof word);
             const std::uint64_t high = word & kHighBits;
             if (high == 0) {
-                word = LowerAscii8(word);
-                std::memcpy(dst + to, &word, sizeof word);
                 from += 8;
                 to += 8;
                 continue;
             }
-            // The ASCII bytes in front of the first high one, lowered with the high bytes
-            // cleared (so no addition carries); what lands behind them is overwritten later.
+            // The ASCII bytes in front of the first high one are done; what lands behind them is
+            // overwritten later.
             const std::size_t ascii = BytesBeforeFirstHigh(high);
-            word = LowerAscii8(word & ~((high >> 7) * 0xFF));
-            std::memcpy(dst + to, &word, sizeof word);
             from += ascii;
             to += ascii;
         } else if (static_cast<unsigned char>(in[from]) < 0x80) {
@@ -104,11 +77,8 @@ std::string FoldCase(std::string_view utf8) {
 
         // in[from] is a byte of 0x80 or more. Two-byte characters that fold to two-byte
         // characters (the umlauts, Greek, Cyrillic) go straight through the table.
-        const auto lead = static_cast<unsigned char>(in[from]);
-        if (lead >= 0xC2 && lead <= 0xDF && from + 1 < size &&
-            IsContinuation(static_cast<unsigned char>(in[from + 1]))) {
-            const char32_t cp = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(in[from + 1]) & 0x3Fu);
-            const char32_t folded = table[cp];
+        if (IsTwoByteSequence(in + from, in + size)) {
+            const char32_t folded = table[TwoByteCodePoint(in + from)];
             if (folded >= 0x80 && folded < 0x800) {
                 dst[to] = static_cast<char>(0xC0 | (folded >> 6));
                 dst[to + 1] = static_cast<char>(0x80 | (folded & 0x3F));
@@ -144,23 +114,61 @@ std::string FoldCase(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+enum class FoldedMatch { Differs, Begins, Equals };
+
+// Walks `text` folded against `folded`: Equals when FoldCase(text) == folded, Begins when it
+// only begins with it, else Differs.
+FoldedMatch MatchFolded(std::string_view text, std::string_view folded) {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    while (to < folded.size()) {
+        if (from == text.size()) {
+            return FoldedMatch::Differs;
+        }
+        const auto byte = static_cast<unsigned char>(text[from]);
+        if (byte < 0x80) {
+            if (LowerAscii(byte) != folded[to]) {
+                return FoldedMatch::Differs;
+            }
+            ++from;
+            ++to;
+            continue;
+        }
+        const std::size_t start = from;
+        const char32_t cp = NextCodePoint(text, from);
+        char encoded[4];
+        std::size_t length = 1;
+        if (cp == kInvalidCodePoint) {
+            encoded[0] = text[start];
+        } else {
+            length = EncodeUtf8(Fold(cp), encoded);
+        }
+        const std::size_t compared = std::min(length, folded.size() - to);
+        if (std::memcmp(folded.data() + to, encoded, compared) != 0) {
+            return FoldedMatch::Differs;
+        }
+        if (compared < length) {
+            return FoldedMatch::Begins;  // `folded` ends inside this character's encoding
+        }
+        to += length;
+    }
+    return from == text.size() ? FoldedMatch::Equals : FoldedMatch::Begins;
+}
+
+}  // namespace
+
+bool FoldedStartsWith(std::string_view text, std::string_view folded) {
+    return MatchFolded(text, folded) != FoldedMatch::Differs;
+}
+
+bool FoldedEquals(std::string_view text, std::string_view folded) {
+    return MatchFolded(text, folded) == FoldedMatch::Equals;
+}
+
 bool IsAscii(std::string_view text) {
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        if (word & kHighBits) {
-            return false;
-        }
-    }
-    for (; i < size; ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return AsciiRunEnd(text.data(), text.data() + text.size()) == text.data() + text.size();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/TextScan.h"
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -18,21 +19,6 @@ constexpr char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-// The first position at or after `pos` that holds a byte of 0x80 or more, or the size.
-std::size_t AsciiRunEnd(std::string_view text, std::size_t pos) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    for (std::uint64_t word; pos + 8 <= text.size(); pos += 8) {
-        std::memcpy(&word, text.data() + pos, sizeof word);
-        if (word & kHighBits) {
-            break;
-        }
-    }
-    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) {
-        ++pos;
-    }
-    return pos;
-}
 
 }  // namespace
 
@@ -56,21 +42,12 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
         Sequences table{};
         for (unsigned byte = 0; byte < 256; ++byte) {
             const char32_t c = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
-            Sequence& sequence = table.of[byte];
-            if (c < 0x80) {
-                sequence = {{static_cast<char>(c), 0, 0}, 1};
-            } else if (c < 0x800) {
-                sequence = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
-            } else {
-                sequence = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                             static_cast<char>(0x80 | (c & 0x3F))},
-                            3};
-            }
+            char encoded[4] = {};
+            const std::size_t length = EncodeUtf8(c, encoded);
+            table.of[byte] = {{encoded[0], encoded[1], encoded[2]}, static_cast<unsigned char>(length)};
         }
         return table;
     }();
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
     // The text goes in blocks, each written through a pointer into room for what it can become:
     // two more bytes for each byte from 0x80 on, and the three a sequence is copied with.
     constexpr std::size_t kBlock = 4096;
@@ -82,17 +59,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     const char* const end = in + bytes.size();
     while (in < end) {
         const char* const blockEnd = end - in > static_cast<std::ptrdiff_t>(kBlock) ? in + kBlock : end;
-        std::size_t highBytes = 0;
-        const char* p = in;
-        for (std::uint64_t word; blockEnd - p >= 8; p += 8) {
-            std::memcpy(&word, p, sizeof word);
-            // Each high bit moved to its byte's lowest place; the product adds the eight up in its
-            // top byte.
-            highBytes += static_cast<std::size_t>((((word & kHighBits) >> 7) * kLowBits) >> 56);
-        }
-        for (; p < blockEnd; ++p) {
-            highBytes += static_cast<unsigned char>(*p) >> 7;
-        }
+        const std::size_t highBytes = HighByteCount(in, blockEnd);
         const std::size_t used = out.size();
         out.resize(used + static_cast<std::size_t>(blockEnd - in) + 2 * highBytes + kCopied);
         char* to = out.data() + used;
@@ -102,8 +69,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
             to += sequence.length;
         };
         while (blockEnd - in >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, in, sizeof word);
+            const std::uint64_t word = LoadWord(in);
             if ((word & kHighBits) == 0) {
                 // Texts are mostly ASCII: eight bytes go as they are.
                 std::memcpy(to, &word, sizeof word);
@@ -126,15 +92,6 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 
 namespace {
 
-// Number of bytes in front of the first one that `highBits` (a word's bits 0x80) marks; not zero.
-std::size_t BytesBeforeFirstHigh(std::uint64_t highBits) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(highBits)) / 8;
-    } else {
-        return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
-    }
-}
-
 // "&#<decimal>;" into `out`, which has room for twelve bytes; returns its length.
 std::size_t FormatReference(char32_t cp, char* out) {
     out[0] = '&';
@@ -147,7 +104,6 @@ std::size_t FormatReference(char32_t cp, char* out) {
 }  // namespace
 
 void AppendLatin1WithReferences(std::string& out, std::string_view utf8) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     const char* in = utf8.data();
     const std::size_t size = utf8.size();
     // A character takes no more bytes in Latin-1 than in UTF-8, except as a reference. So the
@@ -161,8 +117,7 @@ void AppendLatin1WithReferences(std::string& out, std::string_view utf8) {
         if (from + 8 <= size) {
             // Documents are mostly ASCII: eight bytes go as they are, up to the first high one;
             // what lands behind it is overwritten next.
-            std::uint64_t word;
-            std::memcpy(&word, in + from, sizeof word);
+            const std::uint64_t word = LoadWord(in + from);
             std::memcpy(dst + to, &word, sizeof word);
             const std::uint64_t high = word & kHighBits;
             if (high == 0) {
@@ -174,17 +129,15 @@ void AppendLatin1WithReferences(std::string& out, std::string_view utf8) {
             from += ascii;
             to += ascii;
         } else if (static_cast<unsigned char>(in[from]) < 0x80) {
-            const std::size_t runEnd = AsciiRunEnd(utf8, from);
+            const auto runEnd = static_cast<std::size_t>(AsciiRunEnd(in + from, in + size) - in);
             std::memcpy(dst + to, in + from, runEnd - from);
             to += runEnd - from;
             from = runEnd;
             continue;
         }
         // U+0080..U+00FF, the umlauts and "ß" among them: lead byte C2 or C3 and one more.
-        const auto lead = static_cast<unsigned char>(in[from]);
-        if ((lead == 0xC2 || lead == 0xC3) && from + 1 < size &&
-            (static_cast<unsigned char>(in[from + 1]) & 0xC0) == 0x80) {
-            dst[to++] = static_cast<char>(((lead & 0x03u) << 6) | (static_cast<unsigned char>(in[from + 1]) & 0x3Fu));
+        if (IsTwoByteSequence(in + from, in + size) && static_cast<unsigned char>(in[from]) <= 0xC3) {
+            dst[to++] = static_cast<char>(TwoByteCodePoint(in + from));
             from += 2;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "platform/Utf8.h"
 
+#include "platform/TextScan.h"
+
 namespace platform {
 
 std::size_t CharacterCount(std::string_view utf8) {
@@ -19,10 +21,14 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        if (NextCodePoint(bytes, pos) == kInvalidCodePoint) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = SkipCommonText(p, end)) < end) {
+        const std::size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) {
             return false;
         }
+        p += length;
     }
     return true;
 }

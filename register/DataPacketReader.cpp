@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,16 +16,17 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
-#include "platform/SingleByteText.h"
+#include "platform/Utf8.h"
 #include "register/DataPacket.h"
+#include "register/DataPacketEncoding.h"
+#include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
+#include "register/DataPacketValues.h"
 
 namespace reg {
 namespace {
 
 using namespace datapacket;
-
-enum FieldIndex : std::size_t { kId, kSpeziell, kDatum, kTitel, kStichworte, kBeschreibung };
 
 // The highest ID a file may hold: the counter must still be able to go one beyond it.
 constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
@@ -36,216 +36,13 @@ constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
 constexpr unsigned long long kNoRecordStates = 1 | 2 | 32;
 constexpr long long kChangedVersion = 8;
 
-// ---------------------------------------------------------------------------------------------
-// Encodings
-
-enum class Encoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
-
-struct DetectedEncoding {
-    Encoding encoding = Encoding::Utf8;
-    std::size_t bomLength = 0;
-};
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
-// The encoding named by an XML declaration at the very start, read as ASCII.
-std::string_view DeclaredEncoding(std::string_view bytes) {
-    if (!bytes.starts_with("<?xml")) {
-        return {};
-    }
-    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
-    std::size_t at = declaration.find("encoding");
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    at = declaration.find_first_not_of(" \t\r\n", at + 8);
-    if (at == std::string_view::npos || declaration[at] != '=') {
-        return {};
-    }
-    at = declaration.find_first_not_of(" \t\r\n", at + 1);
-    if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\'')) {
-        return {};
-    }
-    const std::size_t close = declaration.find(declaration[at], at + 1);
-    if (close == std::string_view::npos) {
-        return {};
-    }
-    return declaration.substr(at + 1, close - at - 1);
-}
-
-bool NamesSingleByteEncoding(std::string_view name) {
-    const std::string lower = AsciiLower(name);
-    for (const std::string_view known :
-         {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1", "windows-1252", "cp1252"}) {
-        if (lower == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A byte-order mark or UTF-16's telltale zero bytes decide; a declared single-byte encoding is
-// taken at its word; otherwise only valid UTF-8 is UTF-8, as the older engine read it, and any
-// other file is Windows-1252 (also when it claims to be UTF-8). Other declared encodings are
-// treated like no declaration.
-DetectedEncoding DetectEncoding(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return {Encoding::Utf8, 3};
-    }
-    if (bytes.starts_with("\xFF\xFE")) {
-        return {Encoding::Utf16LittleEndian, 2};
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
-        return {Encoding::Utf16BigEndian, 2};
-    }
-    if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0') {
-        return {Encoding::Utf16LittleEndian, 0};
-    }
-    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<') {
-        return {Encoding::Utf16BigEndian, 0};
-    }
-    if (NamesSingleByteEncoding(DeclaredEncoding(bytes))) {
-        return {Encoding::Windows1252, 0};
-    }
-    return {IsUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252, 0};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Unpaired surrogates and an odd last byte become U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    const auto unitAt = [&](std::size_t i) -> char32_t {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (first << 8 | second) : (second << 8 | first);
-    };
-    std::string out;
-    out.reserve(bytes.size() / 2 + bytes.size() / 8);
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const char32_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
-    }
-    if (i < bytes.size()) {
-        out += kReplacementCharacter;
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Texts
-
-bool IsControlEscapeAt(const char* p, const char* end) {
-    return end - p >= 4 && std::string_view(p, 4) == kControlEscape;
-}
-
-// Whether the sequence at `p` needs more than copying: not UTF-8, a noncharacter or the
-// control escape.
-bool IsIrregular(const char* p, const char* end, std::size_t length) {
-    return length == 0 || IsNoncharacter(p, length) || (length == 4 && IsControlEscapeAt(p, end));
-}
-
-// The end of the run from `p` on that a text copies as it stands: ASCII and regular UTF-8.
-const char* RegularRunEnd(const char* p, const char* end) {
-    while ((p = SkipCommonText(p, end)) < end) {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (IsIrregular(p, end, length)) {
-            break;
-        }
-        p += length;
-    }
-    return p;
-}
-
-// Sets a text attribute's value as the record keeps it: valid UTF-8 (character references can
-// make surrogates or worse) with escaped controls restored. `value` ends with a zero byte before
-// `limit`, the end of the parsed text. Almost every value is regular: one scan finds its end and
-// checks it, and it becomes its string in one allocation and one copy.
-void AssignText(std::optional<std::string>& target, const char* value, const char* limit) {
-    const char* p = value;
-    for (;;) {
-        p = SkipCommonText<true>(p, limit);
-        if (p == limit || *p == '\0') {
-            target.emplace(value, static_cast<std::size_t>(p - value));
-            return;
-        }
-        const std::size_t length = Utf8SequenceLength(p, limit);
-        if (IsIrregular(p, limit, length)) {
-            break;
-        }
-        p += length;
-    }
-
-    const std::size_t size = static_cast<std::size_t>(p - value) + std::strlen(p);
-    const char* const end = value + size;
-    std::string& text = target.emplace();
-    text.reserve(size);
-    text.append(value, static_cast<std::size_t>(p - value));
-    while (p < end) {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (length == 0 || IsNoncharacter(p, length)) {
-            text += kReplacementCharacter;
-            p += length == 0 ? 1 : length;
-        } else {
-            // The control escape, then the escape doubled, a caret letter or anything else.
-            const char* const next = p + 4;
-            if (IsControlEscapeAt(next, end)) {
-                text += kControlEscape;
-                p = next + 4;
-            } else if (next < end && *next >= kFirstCaretLetter && *next < kFirstCaretLetter + 0x20 &&
-                       IsEscapedControl(static_cast<unsigned char>(*next - kFirstCaretLetter))) {
-                text += static_cast<char>(*next - kFirstCaretLetter);
-                p = next + 1;
-            } else {
-                text += kControlEscape;
-                p = next;
-            }
-        }
-        const char* const run = p;
-        p = RegularRunEnd(p, end);
-        text.append(run, static_cast<std::size_t>(p - run));
-    }
-}
-
 // At most 40 bytes of a value for an error text, cut before a character boundary.
 std::string Quoted(std::string_view value) {
     constexpr std::size_t kShown = 40;
     std::size_t cut = value.size();
     if (cut > kShown) {
         cut = kShown;
-        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+        while (cut > 0 && platform::IsContinuationByte(value[cut])) {
             --cut;
         }
     }
@@ -255,82 +52,6 @@ std::string Quoted(std::string_view value) {
     quoted.append(value.data(), cut);
     quoted.append(cut < value.size() ? std::string_view("...'") : std::string_view("'"));
     return quoted;
-}
-
-enum class NumberFault { None, NotANumber, OutOfRange };
-
-// A decimal integer, an optional minus sign and digits only, as the file's numbers stand.
-NumberFault ParseInteger(std::string_view text, long long& value) {
-    const char* const end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
-        return NumberFault::OutOfRange;
-    }
-    return result.ec == std::errc() && result.ptr == end ? NumberFault::None : NumberFault::NotANumber;
-}
-
-// yyyymmdd, eight digits.
-std::optional<platform::Date> ParseDate(std::string_view text) {
-    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    const auto number = [&](std::size_t from, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = from; i < from + count; ++i) {
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    return platform::Date::FromYmd(number(0, 4), number(4, 2), number(6, 2));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Field definitions
-
-// The kind of a FIELD as the original platform names it.
-std::string_view KindName(std::string_view type, std::string_view subtype) {
-    if (type == "i4") {
-        return subtype == "Autoinc" ? "AutoInc" : "Integer";
-    }
-    if (type == "bin.hex") {
-        return subtype == "Text" || subtype == "WideText" ? "Memo" : "Blob";
-    }
-    static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
-        {"i2", "SmallInt"},       {"i8", "LargeInt"},     {"string", "String"},
-        {"string.uni", "String"}, {"date", "Date"},       {"time", "Time"},
-        {"dateTime", "DateTime"}, {"boolean", "Boolean"}, {"r8", "Float"},
-    };
-    for (const auto& [word, kind] : kKinds) {
-        if (type == word) {
-            return kind;
-        }
-    }
-    return type;
-}
-
-constexpr std::array<std::string_view, kFieldCount> kExpectedKinds = {"AutoInc", "String", "Date",
-                                                                      "String",  "String", "Memo"};
-
-bool IsCompatible(std::size_t field, std::string_view type, std::string_view kind) {
-    if (field == kId) {
-        // Every integer kind of 32 bits or less holds an ID.
-        for (const std::string_view word : {"i1", "ui1", "i2", "ui2", "i4", "ui4"}) {
-            if (type == word) {
-                return true;
-            }
-        }
-        return false;
-    }
-    return kind == kExpectedKinds[field];
-}
-
-std::optional<std::size_t> FieldByAttributeName(std::string_view name) {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (name == kFieldNames[i]) {
-            return i;
-        }
-    }
-    return std::nullopt;
 }
 
 // Where each record's ID stands, to name both places of a doubled one. Open addressing in one
@@ -369,8 +90,6 @@ private:
     std::vector<Slot> FSlots;
 };
 
-// ---------------------------------------------------------------------------------------------
-
 // One ROW as it stands: its attribute values (nullptr where it lacks one), which point into
 // the parsed buffer, and its RowState.
 struct Row {
@@ -387,13 +106,10 @@ public:
     RegisterImage Read();
 
 private:
-    void TakeText();
-    void TakeWindows1252Text();
     void IndexLines();
     void Parse();
     pugi::xml_node Root() const;
     pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
-    void CheckFields(pugi::xml_node fields) const;
     std::vector<Row> CollectRows(pugi::xml_node rowData) const;
     void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;
     RegisterImage BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const;
@@ -446,63 +162,6 @@ std::size_t Reader::LineOf(const char* where) const {
         return LineAt(0);
     }
     return LineAt(static_cast<std::size_t>(where - begin));
-}
-
-// The text to parse: a UTF-8 file's own bytes after a byte-order mark, a Windows-1252 file
-// converted where it stands, or a UTF-16 file's conversion, after which its bytes are let go.
-void Reader::TakeText() {
-    const DetectedEncoding detected = DetectEncoding(FBytes.View());
-    const std::string_view body = FBytes.View().substr(detected.bomLength);
-    switch (detected.encoding) {
-        case Encoding::Utf8:
-            FText = std::span<char>(FBytes.Data() + detected.bomLength, body.size());
-            return;
-        case Encoding::Utf16LittleEndian:
-            FConverted = Utf16ToUtf8(body, false);
-            break;
-        case Encoding::Utf16BigEndian:
-            FConverted = Utf16ToUtf8(body, true);
-            break;
-        case Encoding::Windows1252:
-            TakeWindows1252Text();
-            return;
-    }
-    FBytes = platform::ByteBuffer();
-    FText = std::span<char>(FConverted.data(), FConverted.size());
-}
-
-// Converts the file where it stands, which costs no second buffer of its size: the buffer grows
-// by the most the conversion can add (each byte from 0x80 on becomes at most three bytes of UTF-8,
-// as the code page holds only characters below U+10000), and pieces are converted from the end
-// backwards, so no piece's output reaches bytes that are still to be converted. The text then
-// begins where the last piece landed.
-void Reader::TakeWindows1252Text() {
-    constexpr std::size_t kPiece = 64 * 1024;
-    const std::size_t size = FBytes.Size();
-    std::size_t highBytes = 0;
-    const char* const bytes = FBytes.Data();
-    std::size_t i = 0;
-    for (; size - i >= 8; i += 8) {
-        // Each high bit moved to its byte's lowest place; the product adds the eight up in its top
-        // byte (std::popcount would be a library call on processors without the instruction).
-        highBytes += static_cast<std::size_t>((((LoadWord(bytes + i) & kHighBits) >> 7) * kEveryByte) >> 56);
-    }
-    for (; i < size; ++i) {
-        highBytes += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;
-    }
-    FBytes.Resize(size + 2 * highBytes);
-
-    char* const data = FBytes.Data();
-    std::size_t unconverted = size;
-    std::size_t text = FBytes.Size();
-    while (unconverted > 0) {
-        const std::size_t count = std::min(kPiece, unconverted);
-        const std::string piece = platform::Windows1252ToUtf8(std::string_view(data + unconverted - count, count));
-        text -= piece.size();
-        std::memcpy(data + text, piece.data(), piece.size());
-        unconverted -= count;
-    }
-    FText = std::span<char>(data + text, FBytes.Size() - text);
 }
 
 void Reader::IndexLines() {
@@ -579,6 +238,12 @@ void Reader::Parse() {
         }
     }
 
+    // The parser would write such a reference into its value as a zero byte, a surrogate or worse.
+    std::optional<std::pair<std::size_t, std::string>> unholdable;
+    if (const std::optional<std::string_view> reference = FirstUnholdableReference(text)) {
+        unholdable.emplace(static_cast<std::size_t>(reference->data() - text.data()), *reference);
+    }
+
     // In place, so the buffer is the only copy of the text; pugixml itself knows only XML's own
     // entities and character references and never opens a file.
     const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
@@ -593,6 +258,10 @@ void Reader::Parse() {
             Fail("the file breaks off at line " + std::to_string(LineAt(FText.size())));
         }
         Fail("line " + std::to_string(LineAt(offset)) + ": the XML holds " + std::string(ParseFault(result.status)));
+    }
+    if (unholdable) {
+        Fail("line " + std::to_string(LineAt(unholdable->first)) + ": the character reference " +
+             Quoted(unholdable->second) + " names no character that XML can hold");
     }
 }
 
@@ -621,28 +290,6 @@ pugi::xml_node Reader::RequiredChild(pugi::xml_node parent, const char* name) co
         FailAt(parent.name(), std::string(parent.name()) + " has no " + name);
     }
     return child;
-}
-
-void Reader::CheckFields(pugi::xml_node fields) const {
-    std::array<pugi::xml_node, kFieldCount> definitions;
-    for (const pugi::xml_node field : fields.children("FIELD")) {
-        const std::optional<std::size_t> index = FieldByAttributeName(field.attribute("attrname").value());
-        if (index && !definitions[*index]) {
-            definitions[*index] = field;
-        }
-    }
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::string name(kFieldNames[i]);
-        if (!definitions[i]) {
-            throw RegisterError(FRegisterName + ": Field '" + name + "' not found");
-        }
-        const std::string_view type = definitions[i].attribute("fieldtype").value();
-        const std::string_view kind = KindName(type, definitions[i].attribute("SUBTYPE").value());
-        if (!IsCompatible(i, type, kind)) {
-            throw RegisterError(FRegisterName + ": Type mismatch for field '" + name +
-                                "', expecting: " + std::string(kExpectedKinds[i]) + " actual: " + std::string(kind));
-        }
-    }
 }
 
 std::vector<Row> Reader::CollectRows(pugi::xml_node rowData) const {
@@ -836,14 +483,18 @@ RegisterImage Reader::Read() {
     if (FBytes.Size() == 0) {
         Fail("the file is empty");
     }
-    TakeText();
+    FText = TakeUtf8Text(FBytes, FConverted);
     IndexLines();
     Parse();
 
     const pugi::xml_node root = Root();
     const pugi::xml_node metadata = RequiredChild(root, "METADATA");
-    CheckFields(RequiredChild(metadata, "FIELDS"));
-    std::vector<Row> rows = CollectRows(RequiredChild(root, "ROWDATA"));
+    CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
+    const pugi::xml_node rowData = RequiredChild(root, "ROWDATA");
+    if (const pugi::xml_node second = rowData.next_sibling("ROWDATA")) {
+        FailAt(second.name(), "a second ROWDATA section");
+    }
+    std::vector<Row> rows = CollectRows(rowData);
     const pugi::xml_node params = metadata.child("PARAMS");
     const auto value = [&params](const char* name) {
         const pugi::xml_attribute attribute = params.attribute(name);

@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/TextScan.h"
+#include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketForm.h"
 
@@ -37,62 +39,21 @@ constexpr std::string_view kHead =
 constexpr std::string_view kRowDataStart = "\"/></METADATA><ROWDATA>\n";
 constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>\n";
 
-// A high bit for each of eight bytes (in memory order from the lowest bit) that is no plain
-// printable ASCII or is markup. Only the lowest bit is sure to be exact (a borrow runs upwards),
-// which is all that is asked: it is the first byte that needs care.
-constexpr std::uint64_t CareBits(std::uint64_t word) {
-    const std::uint64_t below20 = (word - kEveryByte * 0x20) & ~word & kHighBits;
-    return (word & kHighBits) | below20 | ZeroByteBits(word ^ (kEveryByte * '&')) |
-           ZeroByteBits(word ^ (kEveryByte * '<')) | ZeroByteBits(word ^ (kEveryByte * '>')) |
-           ZeroByteBits(word ^ (kEveryByte * '"'));
-}
-
-// The first byte from `p` on that is markup, a control, or starts anything but ASCII or a
-// well-formed two-byte sequence (the umlauts); it may stop earlier within the last fifteen bytes,
-// which the caller then looks at one by one. Texts are long and mostly plain, so this is where
-// writing spends its time; as in SkipCommonText, the step never depends on the bytes.
-const char* SkipPlain(const char* p, const char* end) {
+// The bytes a text cannot copy as they stand, besides broken UTF-8: the controls and markup.
+struct MarkupStops {
 #if defined(__SSE2__)
-    const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i less = _mm_set1_epi8('<');
-    const __m128i greater = _mm_set1_epi8('>');
-    const __m128i quote = _mm_set1_epi8('"');
-    unsigned pendingLead = 0;
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        // Signed, bytes from 0x80 on are negative and so below a blank as well.
-        const auto belowBlank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
-        const auto markup = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, quote)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)))));
-        const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
-        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
-        const unsigned expected = ((leads << 1) | pendingLead) & 0xFFFF;
-        const unsigned care =
-            (belowBlank & ~high) | markup | (high & ~continuations & ~leads) | (continuations ^ expected);
-        if (care != 0) {
-            // Where a continuation byte is missing, the sequence begins one byte earlier.
-            const auto at = static_cast<unsigned>(std::countr_zero(care));
-            return p + at - ((expected >> at) & 1);
-        }
-        pendingLead = leads >> 15;
-        p += 16;
+    static unsigned Mask(__m128i bytes) {
+        const __m128i markup = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(markup, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)))));
     }
-    p -= pendingLead;
 #endif
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            const std::uint64_t care = CareBits(LoadWord(p));
-            if (care != 0) {
-                return p + std::countr_zero(care) / 8;
-            }
-            p += 8;
-        }
+    static constexpr bool At(unsigned char byte) {
+        return byte < 0x20 || byte == '&' || byte == '"' || byte == '<' || byte == '>';
     }
-    return p;
-}
+};
 
 // A control as the escape and its caret letter.
 constexpr std::array<std::array<char, 5>, 0x20> kCaretEscapes = [] {
@@ -125,17 +86,15 @@ constexpr std::array<std::string_view, 128> kReplacements = [] {
     return replacements;
 }();
 
-// How the writer treats each byte: ASCII bytes with a replacement are replaced, bytes from 0x80
-// on start a UTF-8 sequence that is checked.
-enum ByteClass : unsigned char { kCopied, kReplaced, kMultiByte };
-
-constexpr std::array<ByteClass, 256> kByteClasses = [] {
-    std::array<ByteClass, 256> classes{};
-    for (std::size_t c = 0; c < classes.size(); ++c) {
-        classes[c] = c >= 0x80 ? kMultiByte : kReplacements[c].empty() ? kCopied : kReplaced;
+// Every byte the scan stops at has its replacement, so the text always moves on.
+static_assert([] {
+    for (unsigned c = 0; c < 0x80; ++c) {
+        if (MarkupStops::At(static_cast<unsigned char>(c)) && kReplacements[c].empty()) {
+            return false;
+        }
     }
-    return classes;
-}();
+    return true;
+}());
 
 constexpr std::string_view kDoubledEscape = "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD";
 
@@ -205,27 +164,18 @@ void AppendText(Output& out, std::string_view text) {
             std::string_view replacement;
             std::size_t length = 0;
             while (p < sliceEnd) {
-                p = SkipPlain(p, sliceEnd);
+                // Writing spends its time here: texts are long and mostly plain.
+                p = platform::SkipCommonText<MarkupStops>(p, sliceEnd);
                 if (p == sliceEnd) {
                     break;
                 }
-                const ByteClass byteClass = kByteClasses[static_cast<unsigned char>(*p)];
-                if (byteClass == kCopied) {
-                    ++p;
-                    continue;
-                }
-                if (byteClass == kReplaced) {
+                // What stopped the scan: an ASCII byte to replace, or a sequence to check.
+                if (static_cast<unsigned char>(*p) < 0x80) {
                     replacement = kReplacements[static_cast<unsigned char>(*p)];
                     length = 1;
                     break;
                 }
-                // Two-byte characters (umlauts) are common and never replaced.
-                if (static_cast<unsigned char>(*p) >= 0xC2 && static_cast<unsigned char>(*p) <= 0xDF && end - p >= 2 &&
-                    (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
-                    p += 2;
-                    continue;
-                }
-                length = Utf8SequenceLength(p, end);
+                length = platform::Utf8SequenceLength(p, end);
                 if (length == 0) {
                     length = 1;
                     replacement = kReplacementCharacter;

@@ -4,6 +4,7 @@
 # Usage: install-check.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
 build=$1 version=$2
+source=$(cd "$(dirname "$0")/../.." && pwd)
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -21,7 +22,10 @@ fail() {
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 for f in "$desktop" "$metainfo" "$usr/share/mime/packages/$id.xml" \
-         "$usr/share/icons/hicolor/scalable/apps/$id.svg" "$usr/share/kolvaro/examples/beschluesse.xml"; do
+         "$usr/share/icons/hicolor/scalable/apps/$id.svg" "$usr/share/kolvaro/examples/beschluesse.xml" \
+         "$usr/share/man/man1/kolvaro.1.gz" "$usr/share/man/de/man1/kolvaro.1.gz" \
+         "$usr/share/doc/kolvaro/copyright" "$usr/share/doc/kolvaro/changelog.gz" \
+         "$usr/share/doc/kolvaro/benutzerhandbuch.md"; do
     [ -f "$f" ] || fail "${f#"$root"/} is missing"
 done
 
@@ -51,7 +55,34 @@ if [ -f "$metainfo" ]; then
     fi
     newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
     [ "$newest" = "$version" ] || fail "the newest release in the metainfo is '$newest', the project is $version"
+    grep -q '<url type="homepage">https://' "$metainfo" || fail "the metainfo names no homepage"
+    # Its screenshots are the README's pictures.
+    shots=$(sed -n 's|.*<image[^>]*>https://[^<]*/\([^/<]*\)</image>.*|\1|p' "$metainfo")
+    [ -n "$shots" ] || fail "the metainfo shows no screenshots"
+    for shot in $shots; do
+        grep -q "(docs/screenshots/$shot)" "$source/README.md" || fail "the screenshot $shot is not one of the README's"
+    done
 fi
+
+# The manual pages and the changelog speak of this version.
+for page in man/man1 man/de/man1; do
+    [ -f "$usr/share/$page/kolvaro.1.gz" ] || continue
+    head=$(zcat "$usr/share/$page/kolvaro.1.gz" | head -n 1)
+    [[ $head == *"Kolvaro $version"* ]] || fail "$page/kolvaro.1 is for another version: $head"
+done
+if [ -f "$usr/share/doc/kolvaro/changelog.gz" ]; then
+    head=$(zcat "$usr/share/doc/kolvaro/changelog.gz" | head -n 1)
+    [[ $head == "kolvaro ($version) "* ]] || fail "the changelog's newest entry is not $version: $head"
+fi
+
+# The README's commands and its table of installed files name files that a clone or an install
+# has; a path with a wildcard stands for a group that is checked above.
+for path in $(grep -oE '/usr/[A-Za-z0-9_./-]+' "$source/README.md" | sort -u); do
+    [ -e "$root$path" ] || fail "the README names $path, which the install lacks"
+done
+for path in $(grep -oE '(^| )(data|docs|tests|scripts)/[A-Za-z0-9_./-]*[A-Za-z0-9]' "$source/README.md" | sort -u); do
+    [ -e "$source/$path" ] || fail "the README names $path, which the source lacks"
+done
 
 # The package is for users: no headers, static libraries or CMake files of the internal libraries.
 leftovers=$(cd "$root" && find . -type f \( -path './usr/include/*' -o -name '*.a' -o -name '*.cmake' \))

@@ -284,10 +284,12 @@ TEST_P(DataPacketEncodings, ReadsTheTitle) {
 
 const std::string kWorldTitle = "Grüße 😀 €";
 
-std::string Utf16File(bool bigEndian, bool byteOrderMark) {
-    return Utf16(WithDeclaration(R"(<?xml version="1.0" encoding="UTF-16" standalone="yes"?>)", kWorldTitle), bigEndian,
-                 byteOrderMark);
+std::string Utf16File(bool bigEndian, bool byteOrderMark, const std::string& before = "") {
+    return Utf16(before + WithDeclaration(R"(<?xml version="1.0" encoding="UTF-16" standalone="yes"?>)", kWorldTitle),
+                 bigEndian, byteOrderMark);
 }
+
+const std::string kUtf8Declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
 INSTANTIATE_TEST_SUITE_P(
     , DataPacketEncodings,
@@ -302,6 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "ller \x80");
                      },
                      "Müller €"},
+        EncodingCase{"ForeignByteInAUtf8FileAloneReadAsWindows1252",
+                     [] { return WithDeclaration(kUtf8Declaration, "Grüße M\xFCller"); }, "Grüße Müller"},
+        EncodingCase{"CutSequenceInAUtf8FileReadAsItsBytes",
+                     [] { return WithDeclaration(kUtf8Declaration, "ä\xE2\x82 \xF0\x9F\x98ü"); }, "äâ‚ ðŸ˜ü"},
+        EncodingCase{"Utf8DeclarationInLowerCase",
+                     [] { return WithDeclaration("<?xml version='1.0' encoding='utf-8'?>", "ä\xE4"); }, "ää"},
+        EncodingCase{"ForeignByteAfterAUtf8ByteOrderMarkAloneReadAsWindows1252",
+                     [] { return "\xEF\xBB\xBF" + WithDeclaration(R"(<?xml version="1.0"?>)", "Grüße \x80"); },
+                     "Grüße €"},
         EncodingCase{"Latin1DeclarationWinsOverBytesThatLookLikeUtf8",
                      [] { return WithDeclaration(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)", "\xC3\xBC"); },
                      "Ã¼"},
@@ -311,7 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf16LittleEndianWithByteOrderMark", [] { return Utf16File(false, true); }, kWorldTitle},
         EncodingCase{"Utf16BigEndianWithByteOrderMark", [] { return Utf16File(true, true); }, kWorldTitle},
         EncodingCase{"Utf16LittleEndianWithoutByteOrderMark", [] { return Utf16File(false, false); }, kWorldTitle},
-        EncodingCase{"Utf16BigEndianWithoutByteOrderMark", [] { return Utf16File(true, false); }, kWorldTitle}),
+        EncodingCase{"Utf16BigEndianWithoutByteOrderMark", [] { return Utf16File(true, false); }, kWorldTitle},
+        EncodingCase{"Utf16LittleEndianWithoutByteOrderMarkAfterALineBreak",
+                     [] { return Utf16File(false, false, "\n"); }, kWorldTitle},
+        EncodingCase{"Utf16BigEndianWithoutByteOrderMarkAfterBlanks", [] { return Utf16File(true, false, " \t\r\n"); },
+                     kWorldTitle}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
 // The text is checked sixteen bytes at a time; a character must be read the same wherever it
@@ -331,6 +346,21 @@ TEST(DataPacketReader, ReadsACharacterTheSameAtEveryPlace) {
         // Well-formed UTF-8 that is no text is replaced where it stands.
         EXPECT_EQ(titleOf(lead + "ä\xEF\xBF\xBEü"), lead + "ä\xEF\xBF\xBDü") << before;
     }
+}
+
+// The conversion goes in pieces; a piece never begins inside a sequence, wherever the sequences
+// fall (the piece's size is no multiple of the nine bytes repeated here).
+TEST(DataPacketReader, ReadsALargeUtf8FileWithOneForeignByte) {
+    std::string text;
+    while (text.size() < 1024 * 1024) {
+        text += "€😀ä";
+    }
+    RegisterImage image{{Full(1, "Titel")}, 2};
+    image.records[0].Beschreibung = text;
+    std::string file = reg::WriteDataPacket(image);
+    ReplaceOnce(file, "Titel=\"Titel\"", "Titel=\"Tit\xE9l\"");
+    image.records[0].Titel = "Titél";
+    ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
 }
 
 TEST(DataPacketReader, ReadsHandedOverBytesAfterAByteOrderMark) {

@@ -1,0 +1,217 @@
+#include "register/DataPacketEncoding.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/SingleByteText.h"
+#include "platform/TextScan.h"
+#include "platform/Utf8.h"
+
+namespace reg::datapacket {
+
+namespace {
+
+// Utf8: valid UTF-8, parsed as it stands; Utf8WithWindows1252Bytes: UTF-8 with bytes that
+// start no sequence, each read as the Windows-1252 character of that byte.
+enum class Encoding { Utf8, Utf8WithWindows1252Bytes, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+
+struct DetectedEncoding {
+    Encoding encoding = Encoding::Utf8;
+    std::size_t bomLength = 0;
+};
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// The encoding named by an XML declaration at the very start, read as ASCII.
+std::string_view DeclaredEncoding(std::string_view bytes) {
+    if (!bytes.starts_with("<?xml")) {
+        return {};
+    }
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    at = declaration.find_first_not_of(" \t\r\n", at + 8);
+    if (at == std::string_view::npos || declaration[at] != '=') {
+        return {};
+    }
+    at = declaration.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\'')) {
+        return {};
+    }
+    const std::size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return declaration.substr(at + 1, close - at - 1);
+}
+
+bool NamesEncoding(std::string_view name, std::initializer_list<std::string_view> known) {
+    const std::string lower = AsciiLower(name);
+    return std::find(known.begin(), known.end(), lower) != known.end();
+}
+
+bool IsXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// UTF-16 without byte-order mark: blanks and then '<', each a unit with a zero high byte.
+bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
+    const std::size_t low = bigEndian ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i + 1 - low] != '\0') {
+            return false;
+        }
+        if (bytes[i + low] == '<') {
+            return true;
+        }
+        if (!IsXmlBlank(bytes[i + low])) {
+            return false;
+        }
+    }
+    return false;
+}
+
+DetectedEncoding DetectEncoding(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        return {Encoding::Utf16LittleEndian, 2};
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return {Encoding::Utf16BigEndian, 2};
+    }
+    if (BeginsAsUtf16(bytes, false)) {
+        return {Encoding::Utf16LittleEndian, 0};
+    }
+    if (BeginsAsUtf16(bytes, true)) {
+        return {Encoding::Utf16BigEndian, 0};
+    }
+    const std::size_t bomLength = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string_view declared = DeclaredEncoding(bytes.substr(bomLength));
+    if (bomLength == 0 && NamesEncoding(declared, {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1",
+                                                   "windows-1252", "cp1252"})) {
+        return {Encoding::Windows1252, 0};
+    }
+    if (platform::IsValidUtf8(bytes.substr(bomLength))) {
+        return {Encoding::Utf8, bomLength};
+    }
+    const bool markedUtf8 = bomLength != 0 || NamesEncoding(declared, {"utf-8", "utf8"});
+    return {markedUtf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
+}
+
+// Unpaired surrogates and an odd last byte become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    const auto unitAt = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2 + bytes.size() / 8);
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                platform::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        platform::AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+    }
+    if (i < bytes.size()) {
+        platform::AppendUtf8(out, 0xFFFD);
+    }
+    return out;
+}
+
+// UTF-8 as it stands, but each byte that starts no well-formed sequence as the Windows-1252
+// character of that byte.
+std::string Utf8WithWindows1252BytesToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* const run = p;
+        std::size_t length = 0;
+        while ((p = platform::SkipCommonText(p, end)) < end && (length = platform::Utf8SequenceLength(p, end)) != 0) {
+            p += length;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        const char* const foreign = p;
+        while (p < end && platform::Utf8SequenceLength(p, end) == 0) {
+            ++p;
+        }
+        out += platform::Windows1252ToUtf8(std::string_view(foreign, static_cast<std::size_t>(p - foreign)));
+    }
+    return out;
+}
+
+// Converts the bytes from `from` on where they stand, which costs no second buffer of their size:
+// the buffer grows by the most the conversion can add (each byte from 0x80 on becomes at most
+// three bytes of UTF-8, as the code page holds only characters below U+10000; a UTF-8 sequence
+// stays as it is), and pieces are converted from the end backwards, so no piece's output reaches
+// bytes that are still to be converted. With `keepSequences` no piece begins inside a UTF-8
+// sequence. The text then begins where the last piece landed.
+std::span<char> ConvertInPlace(platform::ByteBuffer& bytes, std::size_t from, std::string (*convert)(std::string_view),
+                               bool keepSequences) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    const std::size_t size = bytes.Size();
+    bytes.Resize(size + 2 * platform::HighByteCount(bytes.Data() + from, bytes.Data() + size));
+
+    char* const data = bytes.Data();
+    std::size_t unconverted = size;
+    std::size_t text = bytes.Size();
+    while (unconverted > from) {
+        std::size_t start = unconverted - std::min(kPiece, unconverted - from);
+        // A sequence has at most three continuation bytes: past them the piece begins with one.
+        for (int moved = 0; keepSequences && start > from && moved < 3 && platform::IsContinuationByte(data[start]);
+             ++moved) {
+            ++start;
+        }
+        const std::string piece = convert(std::string_view(data + start, unconverted - start));
+        text -= piece.size();
+        std::memcpy(data + text, piece.data(), piece.size());
+        unconverted = start;
+    }
+    return {data + text, bytes.Size() - text};
+}
+
+}  // namespace
+
+std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted) {
+    const DetectedEncoding detected = DetectEncoding(bytes.View());
+    const std::string_view body = bytes.View().substr(detected.bomLength);
+    switch (detected.encoding) {
+        case Encoding::Utf8:
+            return {bytes.Data() + detected.bomLength, body.size()};
+        case Encoding::Utf8WithWindows1252Bytes:
+            return ConvertInPlace(bytes, detected.bomLength, Utf8WithWindows1252BytesToUtf8, true);
+        case Encoding::Windows1252:
+            return ConvertInPlace(bytes, 0, platform::Windows1252ToUtf8, false);
+        case Encoding::Utf16LittleEndian:
+            converted = Utf16ToUtf8(body, false);
+            break;
+        case Encoding::Utf16BigEndian:
+            converted = Utf16ToUtf8(body, true);
+            break;
+    }
+    bytes = platform::ByteBuffer();
+    return {converted.data(), converted.size()};
+}
+
+}  // namespace reg::datapacket

@@ -1,0 +1,24 @@
+#pragma once
+
+// Which encoding a register file is in, and its text as the UTF-8 that is parsed.
+
+#include <span>
+#include <string>
+
+#include "platform/AtomicFile.h"
+
+namespace reg::datapacket {
+
+// The file's text as UTF-8 without byte-order mark, to be parsed where it stands: in `bytes`
+// itself for a UTF-8 file (a Windows-1252 one, or Windows-1252 bytes in a UTF-8 one, converted
+// there), or in `converted` for a UTF-16 file, whose bytes are then let go.
+//
+// A byte-order mark or UTF-16's telltale zero bytes decide; a declared single-byte encoding is
+// taken at its word. A file marked as UTF-8 (mark or declaration) is UTF-8, and only a byte that
+// starts no well-formed sequence in it is read as the Windows-1252 character of that byte: so a
+// title retyped in a Latin-1 editor does not turn every umlaut of the file into two characters. A
+// file without declaration is UTF-8 only when it is valid UTF-8 throughout, as the older engine
+// read it, and otherwise Windows-1252. Other declared encodings are treated like none.
+std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted);
+
+}  // namespace reg::datapacket

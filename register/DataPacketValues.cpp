@@ -1,0 +1,179 @@
+#include "register/DataPacketValues.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/TextScan.h"
+#include "platform/Utf8.h"
+#include "register/DataPacketForm.h"
+
+namespace reg::datapacket {
+
+namespace {
+
+bool IsControlEscapeAt(const char* p, const char* end) {
+    return end - p >= 4 && std::string_view(p, 4) == kControlEscape;
+}
+
+// Whether the sequence at `p` needs more than copying: not UTF-8, a noncharacter or the
+// control escape.
+bool IsIrregular(const char* p, const char* end, std::size_t length) {
+    return length == 0 || IsNoncharacter(p, length) || (length == 4 && IsControlEscapeAt(p, end));
+}
+
+// The end of the run from `p` on that a text copies as it stands: ASCII and regular UTF-8.
+const char* RegularRunEnd(const char* p, const char* end) {
+    while ((p = platform::SkipCommonText(p, end)) < end) {
+        const std::size_t length = platform::Utf8SequenceLength(p, end);
+        if (IsIrregular(p, end, length)) {
+            break;
+        }
+        p += length;
+    }
+    return p;
+}
+
+// Whether XML can hold the character: TAB, LF, CR and all of Unicode but the other C0 controls,
+// the surrogates, U+FFFE and U+FFFF.
+bool IsXmlCharacter(std::uint32_t c) {
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The length of the character reference at `at` ("&#" digits ";" or "&#x" hex digits ";") when
+// it names no character that XML can hold, else 0. What is no reference of this form is text to
+// the parser as well.
+std::size_t UnholdableReferenceLength(std::string_view text, std::size_t at) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    i += hex ? 1 : 0;
+    const std::size_t digits = i;
+    std::uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+        } else {
+            break;
+        }
+        // Beyond U+10FFFF the value only has to stay there.
+        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == digits || i == text.size() || text[i] != ';' || IsXmlCharacter(value)) {
+        return 0;
+    }
+    return i + 1 - at;
+}
+
+}  // namespace
+
+// Almost every value is regular: one scan finds its end and checks it, and it becomes its string
+// in one allocation and one copy.
+void AssignText(std::optional<std::string>& target, const char* value, const char* limit) {
+    const char* p = value;
+    for (;;) {
+        p = platform::SkipCommonText<platform::ZeroStops>(p, limit);
+        if (p == limit || *p == '\0') {
+            target.emplace(value, static_cast<std::size_t>(p - value));
+            return;
+        }
+        const std::size_t length = platform::Utf8SequenceLength(p, limit);
+        if (IsIrregular(p, limit, length)) {
+            break;
+        }
+        p += length;
+    }
+
+    const std::size_t size = static_cast<std::size_t>(p - value) + std::strlen(p);
+    const char* const end = value + size;
+    std::string& text = target.emplace();
+    text.reserve(size);
+    text.append(value, static_cast<std::size_t>(p - value));
+    while (p < end) {
+        const std::size_t length = platform::Utf8SequenceLength(p, end);
+        if (length == 0 || IsNoncharacter(p, length)) {
+            text += kReplacementCharacter;
+            p += length == 0 ? 1 : length;
+        } else {
+            // The control escape, then the escape doubled, a caret letter or anything else.
+            const char* const next = p + 4;
+            if (IsControlEscapeAt(next, end)) {
+                text += kControlEscape;
+                p = next + 4;
+            } else if (next < end && *next >= kFirstCaretLetter && *next < kFirstCaretLetter + 0x20 &&
+                       IsEscapedControl(static_cast<unsigned char>(*next - kFirstCaretLetter))) {
+                text += static_cast<char>(*next - kFirstCaretLetter);
+                p = next + 1;
+            } else {
+                text += kControlEscape;
+                p = next;
+            }
+        }
+        const char* const run = p;
+        p = RegularRunEnd(p, end);
+        text.append(run, static_cast<std::size_t>(p - run));
+    }
+}
+NumberFault ParseInteger(std::string_view text, long long& value) {
+    const char* const end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
+        return NumberFault::OutOfRange;
+    }
+    return result.ec == std::errc() && result.ptr == end ? NumberFault::None : NumberFault::NotANumber;
+}
+
+std::optional<platform::Date> ParseDate(std::string_view text) {
+    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    return platform::Date::FromYmd(number(0, 4), number(4, 2), number(6, 2));
+}
+
+std::optional<std::string_view> FirstUnholdableReference(std::string_view text) {
+    // Markup is looked at only around a bad reference, from where the last look ended.
+    std::size_t markup = 0;
+    const auto insideTextMarkup = [&](std::size_t at) -> std::size_t {
+        static constexpr std::pair<std::string_view, std::string_view> kTextMarkups[] = {
+            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+        while ((markup = text.find('<', markup)) < at) {
+            std::size_t close = markup + 1;
+            for (const auto& [open, end] : kTextMarkups) {
+                if (text.substr(markup).starts_with(open)) {
+                    close = std::min(text.find(end, markup + open.size()), text.size());
+                    close += close < text.size() ? end.size() : 0;
+                    break;
+                }
+            }
+            if (close > at) {
+                return close;
+            }
+            markup = close;
+        }
+        return 0;
+    };
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        if (const std::size_t length = UnholdableReferenceLength(text, at)) {
+            if (const std::size_t past = insideTextMarkup(at)) {
+                at = past - 2;
+                continue;
+            }
+            return text.substr(at, length);
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace reg::datapacket
