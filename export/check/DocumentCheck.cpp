@@ -157,6 +157,9 @@ private:
         if (name == "a" && inLink) {
             Fault("a link inside a link");
         }
+        if (element->nsDef != nullptr) {
+            Fault("a namespace declared on <" + name + "> in a cell");
+        }
         int attributes = 0;
         for (xmlAttrPtr attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
             ++attributes;
