@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 
 #include <malloc.h>
 
@@ -13,10 +14,12 @@
 #include "app/DisplayCheck.h"
 #include "app/ExportWithoutWindow.h"
 #include "app/ProgramIcon.h"
+#include "app/SessionEnd.h"
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtTranslations.h"
 
 namespace {
 
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     // X11 window managers take the icon from the window itself; every window gets this one.
     QApplication::setWindowIcon(app::ProgramIcon());
     platform::InstallFontSubstitutes();
+    const platform::QtTranslations qtTranslations{QLocale()};
 
     const platform::LocaleServices locale = platform::LocaleServices::FromEnvironment();
     platform::QtDialogService dialogs;
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
     dialogs.SetParentWindow(&formMain);
     TformAbout formAbout(dialogs);
     formMain.AttachAboutWindow(formAbout);
+    const app::SessionEnd sessionEnd(formMain);
 
     formMain.show();
     if (commandLine.fileName) {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketEncoding.h"
@@ -249,7 +249,7 @@ void Reader::Parse() {
     const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
         FText.data(), FText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory) {
-        throw RegisterError("File '" + FFileName + "' is too large to read: not enough memory");
+        throw NotEnoughMemoryError(FFileName);
     }
     if (!result) {
         const auto offset = static_cast<std::size_t>(result.offset);
