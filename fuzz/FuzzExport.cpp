@@ -38,19 +38,20 @@ bool IsPlain(std::string_view text) {
     return true;
 }
 
-// Byte 0xFF, which no UTF-8 text holds, parts the input into cell texts, four to a row.
+// Byte 0xFF, which no UTF-8 text holds, parts the input into cell texts, four to a row; the rows
+// point into the input, as they point into the register's records in the program.
 std::vector<exporter::ExportRow> RowsOf(std::string_view input) {
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     std::size_t start = 0;
     for (std::size_t cut = input.find('\xFF'); cut != std::string_view::npos; cut = input.find('\xFF', start)) {
-        texts.emplace_back(input.substr(start, cut - start));
+        texts.push_back(input.substr(start, cut - start));
         start = cut + 1;
     }
-    texts.emplace_back(input.substr(start));
+    texts.push_back(input.substr(start));
     texts.resize((texts.size() + 3) / 4 * 4);
     std::vector<exporter::ExportRow> rows;
     for (std::size_t i = 0; i < texts.size(); i += 4) {
-        rows.push_back({texts[i], texts[i + 1], texts[i + 2], texts[i + 3]});
+        rows.push_back({std::string(texts[i]), texts[i + 1], texts[i + 2], texts[i + 3]});
     }
     return rows;
 }
@@ -63,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string scratch, again;
     for (const exporter::ExportRow& row : rows) {
-        for (const std::string* text : {&row.datum, &row.speziell, &row.titel, &row.beschreibung}) {
-            const std::string_view safe = exporter::SanitiseCellText(*text, scratch);
+        for (const std::string_view text : {std::string_view(row.datum), row.speziell, row.titel, row.beschreibung}) {
+            const std::string_view safe = exporter::SanitiseCellText(text, scratch);
             if (exporter::SanitiseCellText(safe, again) != safe) {
                 Fail("sanitising twice changes", std::string(safe));
             }
-            if (IsPlain(*text) && safe.data() != text->data()) {
-                Fail("a text with nothing to make safe changes:", *text);
+            if (IsPlain(text) && safe.data() != text.data()) {
+                Fail("a text with nothing to make safe changes:", std::string(text));
             }
         }
     }

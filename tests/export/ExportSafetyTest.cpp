@@ -15,11 +15,13 @@
 #include "export/CellSanitiser.h"
 #include "export/HtmlDocument.h"
 #include "export/check/DocumentCheck.h"
+#include "tests/support/RowsWithTexts.h"
 
 namespace exporter {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RowsWithTexts;
 
 const std::vector<std::string> kHostileTexts = {
     "</td></tr></table>",
@@ -136,28 +138,32 @@ private:
 };
 
 // Every hostile text in every column, then rows of random texts.
-std::vector<std::vector<ExportRow>> Documents() {
-    std::vector<std::vector<ExportRow>> documents;
-    std::vector<ExportRow> hostile;
+std::vector<RowsWithTexts> Documents() {
+    std::vector<RowsWithTexts> documents;
+    RowsWithTexts& hostile = documents.emplace_back();
     for (const std::string& text : kHostileTexts) {
-        hostile.push_back({text, text, text, text});
+        hostile.Add(text, text, text, text);
     }
-    documents.push_back(hostile);
     TextSource source(20041215);
     for (int d = 0; d < 300; ++d) {
-        std::vector<ExportRow> rows(d % 4);
-        for (ExportRow& row : rows) {
-            row = {source.Next(), source.Next(), source.Next(), source.Next()};
+        RowsWithTexts& rows = documents.emplace_back();
+        for (int r = 0; r < d % 4; ++r) {
+            // One after the other, as the order of a call's arguments is not fixed.
+            std::string texts[4];
+            for (std::string& text : texts) {
+                text = source.Next();
+            }
+            rows.Add(texts[0], texts[1], texts[2], texts[3]);
         }
-        documents.push_back(rows);
     }
     return documents;
 }
 
 TEST(ExportSafetyTest, AnyTextsGiveAWellFormedDocumentWithOnlyTheAllowedMarkup) {
-    for (const std::vector<ExportRow>& rows : Documents()) {
+    for (const RowsWithTexts& document : Documents()) {
+        const std::vector<ExportRow>& rows = document.rows;
         const std::string fault = exportcheck::FindFault(BuildHtmlDocument(rows), rows.size());
-        ASSERT_EQ(fault, "") << (rows.empty() ? "" : "first title: " + rows.front().titel);
+        ASSERT_EQ(fault, "") << (rows.empty() ? "" : "first title: " + std::string(rows.front().titel));
     }
 }
 
@@ -211,10 +217,10 @@ TEST_F(ExportValidationTest, GoldenFilesAreValidXhtml) {
 
 TEST_F(ExportValidationTest, HostileAndRandomTextsGiveValidXhtml) {
     std::vector<fs::path> files;
-    const std::vector<std::vector<ExportRow>> documents = Documents();
+    const std::vector<RowsWithTexts> documents = Documents();
     for (std::size_t i = 0; i < documents.size(); ++i) {
         files.push_back(FFolder / ("export-" + std::to_string(i) + ".htm"));
-        std::ofstream(files.back(), std::ios::binary) << BuildHtmlDocument(documents[i]);
+        std::ofstream(files.back(), std::ios::binary) << BuildHtmlDocument(documents[i].rows);
     }
     EXPECT_EQ(Validate(files), "");
 }
