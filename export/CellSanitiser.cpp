@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/HtmlNamedReferences.h"
+#include "platform/TextScan.h"
 
 namespace exporter {
 
@@ -74,12 +75,33 @@ bool NeedsAttention(std::string_view text, std::size_t pos) {
     return kAttention[byte] && (byte != 0xC2 && byte != 0xEF ? true : UnsafeCharacterLength(text, pos) > 0);
 }
 
+// The bytes of kAttention, sixteen at a time: most cells hold none of them, and the whole text is
+// scanned for them before anything is written.
+struct AttentionStops {
+    static bool At(unsigned char byte) { return kAttention[byte]; }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const auto equal = [&](unsigned char byte) {
+            return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
+        };
+        const __m128i controls = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(equal('\t'), equal('\n')), equal('\r')),
+                                                  _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+        const __m128i markup = _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('&'));
+        const __m128i others = _mm_or_si128(_mm_or_si128(equal(0x7F), equal(0xC2)), equal(0xEF));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, markup), others)));
+    }
+#endif
+};
+
 // The first position at or after `pos` that holds "<", ">", "&" or an unsafe character, or the
 // size.
 std::size_t NextAttention(std::string_view text, std::size_t pos) {
-    for (; pos < text.size(); ++pos) {
-        if (NeedsAttention(text, pos)) {
-            return pos;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + pos; (p = platform::FindStop<AttentionStops>(p, end)) != end; ++p) {
+        // C2 and EF also lead characters that are written as they are.
+        if (NeedsAttention(text, static_cast<std::size_t>(p - begin))) {
+            return static_cast<std::size_t>(p - begin);
         }
     }
     return text.size();

@@ -4,6 +4,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace exporter {
 namespace {
@@ -87,6 +89,27 @@ TEST(CellSanitiserTest, PlainTextIsReturnedAsStored) {
     const std::string stored = "Übergabe der Schlüssel für 20 € – \"Bau\" 'Planung'\r\n\tEnde";
     std::string scratch;
     EXPECT_EQ(SanitiseCellText(stored, scratch).data(), stored.data());
+}
+
+// The scan for what must change looks at sixteen bytes at a time and the rest one by one: each
+// byte value, and each character that begins with a byte the scan stops at, at every place of a
+// text that spans blocks and a tail.
+TEST(CellSanitiserTest, EveryByteAtEveryPlaceChangesTheTextOnlyWhenItMust) {
+    std::vector<std::pair<std::string, bool>> pieces = {
+        {"\xC2\x85", true}, {"\xC2\xA0", false}, {"\xEF\xBF\xBF", true}, {"\xEF\xBB\xBF", false}};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+        pieces.emplace_back(std::string(1, static_cast<char>(byte)),
+                            control || byte == '<' || byte == '>' || byte == '&' || byte == 0x7F);
+    }
+    std::string scratch;
+    for (const auto& [piece, changes] : pieces) {
+        for (std::size_t place = 0; place < 40; ++place) {
+            const std::string stored = std::string(place, 'x') + piece + std::string(39 - place, 'y');
+            EXPECT_EQ(SanitiseCellText(stored, scratch).data() != stored.data(), changes)
+                << testing::PrintToString(stored);
+        }
+    }
 }
 
 }  // namespace
