@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "export/CellSanitiser.h"
+#include "export/PieceWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/SingleByteText.h"
 
@@ -92,6 +93,17 @@ void AppendCell(std::string& out, std::string_view stored, std::string& scratch)
     out += "\r\n      </td>\r\n";
 }
 
+// The rows' texts lie apart on the heap, each a fresh miss of the cache when its row is written:
+// they are asked for a few rows ahead, their first bytes, which starts the processor's own
+// prefetching on the rest.
+constexpr std::size_t kPrefetchDistance = 4;
+
+void Prefetch(const ExportRow& row) {
+    for (std::string_view text : {row.speziell, row.titel, row.beschreibung}) {
+        __builtin_prefetch(text.data());
+    }
+}
+
 // The whole document into `out`. After each record's row, once `out` holds `piece` bytes or
 // more, emit() takes them and `out` starts empty again; at the end emit() takes the rest, which
 // stays in `out`.
@@ -104,6 +116,9 @@ void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productU
     std::string scratch;
     // Earliest date first; the class goes by the row's number, not by its place here.
     for (std::size_t k = rows.size(); k-- > 0;) {
+        if (k >= kPrefetchDistance) {
+            Prefetch(rows[k - kPrefetchDistance]);
+        }
         const ExportRow& row = rows[k];
         AppendLine(out, k % 2 == 1 ? R"(    <tr class="tr1">)" : R"(    <tr class="tr2">)");
         AppendCell(out, row.datum, scratch);
@@ -165,9 +180,11 @@ void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows
     // while the rest is made.
     constexpr std::size_t kPiece = 1 << 20;
     const auto produce = [&](const platform::ByteSink& sink) {
+        PieceWriter writer(sink, 2 * kPiece);
         std::string out;
         out.reserve(2 * kPiece);
-        BuildDocument(rows, productUrl, out, kPiece, [&] { sink(out); });
+        BuildDocument(rows, productUrl, out, kPiece, [&] { writer.Hand(out); });
+        writer.Finish();
     };
     try {
         platform::WriteFileAtomically(path, produce, {.keepBackup = false});
