@@ -97,7 +97,7 @@ void TformMain::SaveRegister(const std::string& fileName) {
 }
 
 bool TformMain::AskSaveChanges() {
-    if (FModified != 1) {
+    if (!HasUnsavedChanges()) {
         return true;
     }
     if (platform::AskQuestion(FDialogs, "Die Daten speichern?")) {

@@ -46,10 +46,12 @@ TitleList ReadTitleList(reg::Register& cds1) {
 
 void ReadTitleList(reg::Register& cds1, TitleList& list) {
     list.titles.clear();
+    list.ids.clear();
     list.selectedLine = -1;
     const int p0 = cds1.RecNo();
     const int n = cds1.RecordCount();
     list.titles.reserve(static_cast<std::size_t>(n));
+    list.ids.reserve(static_cast<std::size_t>(n));
     if (cds1.State() == reg::RegisterState::Browsing) {
         // Reading by position without moving gives what the walk by RecNo gives, only faster.
         for (int k = n; k >= 1; --k) {
@@ -64,12 +66,15 @@ void ReadTitleList(reg::Register& cds1, TitleList& list) {
             const reg::Record* record = cds1.RecordAt(k);
             list.titles.push_back(record != nullptr && record->Titel ? std::string_view(*record->Titel)
                                                                      : std::string_view());
+            list.ids.push_back(record != nullptr ? record->ID : 0);
         }
     } else {
         // The walk leaves an open edit; only the walk itself gives that result.
         for (int k = n; k >= 1; --k) {
             cds1.SetRecNo(k);
             list.titles.push_back(cds1.FieldValues("Titel"));
+            const reg::Record* record = cds1.CurrentRecord();
+            list.ids.push_back(record != nullptr ? record->ID : 0);
         }
         cds1.SetRecNo(p0);
     }
@@ -77,6 +82,23 @@ void ReadTitleList(reg::Register& cds1, TitleList& list) {
     if (p0 <= count && count != 0) {
         list.selectedLine = count - cds1.RecNo();
     }
+}
+
+int PositionOfRecord(const reg::Register& cds1, std::int32_t id, int guess) {
+    const int n = cds1.RecordCount();
+    const auto holds = [&](int position) {
+        const reg::Record* record = cds1.RecordAt(position);
+        return record != nullptr && record->ID == id;
+    };
+    if (guess >= 1 && guess <= n && holds(guess)) {
+        return guess;
+    }
+    for (int k = n; k >= 1; --k) {
+        if (holds(k)) {
+            return k;
+        }
+    }
+    return 0;
 }
 
 std::string MemoFromStored(std::string_view stored) {

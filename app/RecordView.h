@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ RecordDisplay ReadRecordDisplay(const reg::Register& cds1);
 // What FillTitleList puts into the title list: line i is the title at position n - i.
 struct TitleList {
     TextLines titles;
+    // ids[i]: the ID of the record that line i shows. A line keeps naming its record after the
+    // view changes under the list ("Neu" drops the filter without a rebuild).
+    std::vector<std::int32_t> ids;
     int selectedLine = -1;  // -1: no line selected
 
     bool operator==(const TitleList&) const = default;
@@ -42,6 +46,10 @@ void PrintTo(const TitleList& list, std::ostream* os);
 TitleList ReadTitleList(reg::Register& cds1);
 // The same into `list`, whose earlier lines are replaced.
 void ReadTitleList(reg::Register& cds1, TitleList& list);
+
+// The position in view of the record with this ID, or 0 when it is not in view. `guess` is
+// tried first: while the lines and the view agree, it is the record's position.
+int PositionOfRecord(const reg::Register& cds1, std::int32_t id, int guess);
 
 // The register keeps a line break as CR LF; the memo works with LF.
 std::string MemoFromStored(std::string_view stored);

@@ -1,7 +1,6 @@
 #include "app/TformMain.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QListView>
@@ -11,6 +10,9 @@
 
 #include "about/TformAbout.h"
 #include "app/ChoiceListModel.h"
+#include "app/CounterBoxes.h"
+#include "app/DocumentsFolder.h"
+#include "app/GroupBoxFrames.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -62,6 +64,8 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     FStichwortModel = AttachChoiceList(FUi->cbxStichwort);
 
     FitLabelsToText();
+    app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
+    app::DrawGroupBoxesAsDesigned(this);
     ConnectHandlers();
     FormCreate();
 
@@ -111,6 +115,9 @@ void TformMain::ConnectHandlers() {
     connect(FUi->btnUebernehmen, &QPushButton::clicked, this, &TformMain::btnUebernehmenClick);
     // A change of the current line by mouse or keyboard; FillTitleList blocks the signal.
     connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TformMain::lbxTitelClick);
+    // The highlight stays on the current record's line whatever the view does with a press.
+    connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TformMain::KeepTitleSelection);
 
     connect(FUi->btnAlle, &QPushButton::clicked, this, &TformMain::btnAlleClick);
     connect(FUi->btnAllgemein, &QPushButton::clicked, this, &TformMain::btnAllgemeinClick);
@@ -124,10 +131,11 @@ void TformMain::ConnectHandlers() {
 
 void TformMain::FormCreate() {
     FModified = 0;
-    const std::string home = QDir::homePath().toStdString();
-    OpenDialog1.SetInitialFolder(home);
-    SaveDialog1.SetInitialFolder(home);
-    SaveDialog2.SetInitialFolder(home);
+    const std::string documents = app::DocumentsFolder();
+    OpenDialog1.SetInitialFolder(documents);
+    SaveDialog1.SetInitialFolder(documents);
+    // Until there is a register file, beside which the export dialog then starts.
+    SaveDialog2.SetInitialFolder(documents);
     MarkFilterPanel("alle");
 }
 
@@ -178,10 +186,14 @@ void TformMain::mnuAboutClick() {
     });
 }
 
-void TformMain::closeEvent(QCloseEvent* event) {
+bool TformMain::MayClose() {
     bool mayClose = false;
     const bool ranToEnd = platform::RunGuarded(FDialogs, [&] { mayClose = FormClose(); });
-    if (ranToEnd && mayClose) {
+    return ranToEnd && mayClose;
+}
+
+void TformMain::closeEvent(QCloseEvent* event) {
+    if (MayClose()) {
         event->accept();
     } else {
         event->ignore();

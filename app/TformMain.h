@@ -42,6 +42,8 @@ public:
 
     reg::Register& DataSet() { return cds1; }
     std::int32_t Modified() const { return FModified; }
+    // Only the value 1 counts as modified.
+    bool HasUnsavedChanges() const { return FModified == 1; }
     const std::string& FileName() const { return FFileName; }
     const app::FileDialog& OpenDialog() const { return OpenDialog1; }
     const app::FileDialog& SaveDialog() const { return SaveDialog1; }
@@ -56,6 +58,10 @@ public:
     void ShowRecord();
     void FillTitleList();
     void FillChoiceLists();
+
+    // Whether the window may close now: asks about unsaved changes and saves as closing the
+    // window does, errors in the general error box. Also what a logout asks.
+    bool MayClose();
 
     // The handlers; each body runs guarded, so none lets an error out.
     void mnuOeffnenClick();
@@ -97,11 +103,17 @@ private:
     // "Öffnen" after its dialog: filter off, "alle" framed, load, refresh, remember the name.
     void OpenRegisterFile(const std::string& fileName);
     void ApplyFilter(std::string filterText, std::string_view filterKey);
+    // Puts the title list's highlight back on the line that FillTitleList selected when the
+    // view moved it elsewhere on its own (a click below the last line, a press on a line that
+    // a rebuild has just replaced).
+    void KeepTitleSelection();
 
     std::unique_ptr<Ui::TformMain> FUi;
     app::TitleListModel* FTitleModel;
     // The lines read before the last fill; their buffers take the next read.
     app::TitleList FTitleRead;
+    // The line that the last FillTitleList selected; -1 for none.
+    int FTitleLine = -1;
     app::ChoiceListModel* FDatumModel;
     app::ChoiceListModel* FSpeziellModel;
     app::ChoiceListModel* FStichwortModel;

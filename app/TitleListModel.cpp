@@ -10,10 +10,15 @@ namespace app {
 
 TitleListModel::TitleListModel(int lineHeight, QObject* parent) : QAbstractListModel(parent), FLineHeight(lineHeight) {}
 
-void TitleListModel::SwapTitles(TextLines& lines) {
+void TitleListModel::SwapTitles(TextLines& lines, std::vector<std::int32_t>& ids) {
     beginResetModel();
     std::swap(FTitles, lines);
+    std::swap(FIds, ids);
     endResetModel();
+}
+
+std::int32_t TitleListModel::RecordIdAt(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < FIds.size() ? FIds[static_cast<std::size_t>(row)] : 0;
 }
 
 QModelIndex TitleListModel::index(int row, int column, const QModelIndex& parent) const {

@@ -2,6 +2,9 @@
 
 #include <QAbstractListModel>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/TextLines.h"
 
 namespace app {
@@ -16,9 +19,12 @@ public:
     explicit TitleListModel(int lineHeight, QObject* parent = nullptr);
 
     // Shows `lines` in place of every line, in one reset; the view's selection is gone
-    // afterwards. `lines` gets the previous lines back, so their buffers serve the next read.
-    void SwapTitles(TextLines& lines);
+    // afterwards. `ids` names the record of each line. Both get the previous contents back,
+    // so their buffers serve the next read.
+    void SwapTitles(TextLines& lines, std::vector<std::int32_t>& ids);
     const TextLines& Titles() const { return FTitles; }
+    // The ID of the record that a line shows; 0 for no line.
+    std::int32_t RecordIdAt(int row) const;
 
     // The view's layout asks for the index of every line; this answers without the default's
     // virtual calls back into the model.
@@ -28,6 +34,7 @@ public:
 
 private:
     TextLines FTitles;
+    std::vector<std::int32_t> FIds;
     int FLineHeight;
 };
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 
 #include <malloc.h>
 
@@ -11,10 +12,12 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/ProgramIcon.h"
+#include "app/SessionEnd.h"
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtTranslations.h"
 
 namespace {
 
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     // X11 window managers take the icon from the window itself; every window gets this one.
     QApplication::setWindowIcon(app::ProgramIcon());
     platform::InstallFontSubstitutes();
+    const platform::QtTranslations qtTranslations{QLocale()};
 
     const platform::LocaleServices locale = platform::LocaleServices::FromEnvironment();
     platform::QtDialogService dialogs;
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
     dialogs.SetParentWindow(&formMain);
     TformAbout formAbout(dialogs);
     formMain.AttachAboutWindow(formAbout);
+    const app::SessionEnd sessionEnd(formMain);
 
     formMain.show();
     if (commandLine.fileName) {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "platform/ParallelChunks.h"
 #include "platform/TextScan.h"
 #include "platform/Utf8.h"
@@ -258,7 +258,7 @@ void Reader::Parse() {
     const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
         FText.data(), FText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory) {
-        throw RegisterError("File '" + FFileName + "' is too large to read: not enough memory");
+        throw NotEnoughMemoryError(FFileName);
     }
     if (!result) {
         const auto offset = static_cast<std::size_t>(result.offset);

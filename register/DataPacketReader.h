@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "register/Record.h"
 
 namespace reg::datapacket {

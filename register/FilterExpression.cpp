@@ -81,16 +81,9 @@ public:
             platform::FindAsciiCaseless(text, FTail, text.size() - FTail.size()) == std::string_view::npos) {
             return false;
         }
-        const std::string_view middle = text.substr(0, text.size() - FTail.size());
-        std::size_t position = FHead.size();
-        for (const std::string& piece : FInner) {
-            const std::size_t hit = platform::FindAsciiCaseless(middle, piece, position);
-            if (hit == std::string_view::npos) {
-                return false;
-            }
-            position = hit + piece.size();
-        }
-        return true;
+        return InnerPiecesInOrder(text, [](std::string_view middle, std::string_view piece, std::size_t from) {
+            return platform::FindAsciiCaseless(middle, piece, from);
+        });
     }
 
     bool Matches(std::string_view text) const {
@@ -100,10 +93,19 @@ public:
         if (text.size() < FHead.size() + FTail.size() || !text.starts_with(FHead) || !text.ends_with(FTail)) {
             return false;
         }
+        return InnerPiecesInOrder(text, [](std::string_view middle, std::string_view piece, std::size_t from) {
+            return platform::FindBytes(middle, piece, from);
+        });
+    }
+
+private:
+    // The inner pieces, each leftmost after the one before, between the head and the tail.
+    template <class Find>
+    bool InnerPiecesInOrder(std::string_view text, Find find) const {
         const std::string_view middle = text.substr(0, text.size() - FTail.size());
         std::size_t position = FHead.size();
         for (const std::string& piece : FInner) {
-            const std::size_t hit = platform::FindBytes(middle, piece, position);
+            const std::size_t hit = find(middle, piece, position);
             if (hit == std::string_view::npos) {
                 return false;
             }
@@ -112,7 +114,6 @@ public:
         return true;
     }
 
-private:
     void KeepLongerAsciiRun(std::string_view piece) {
         std::size_t start = 0;
         while (start < piece.size()) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/ParallelChunks.h"
+#include "platform/ReadFile.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/FilterExpression.h"
@@ -394,13 +396,20 @@ void Register::Close() {
 
 void Register::LoadFromFile(const std::string& fileName) {
     Close();
-    platform::ByteBuffer bytes;
     try {
-        bytes = platform::ReadFileBytes(fileName);
-    } catch (const std::system_error&) {
-        throw RegisterError("Cannot open file " + fileName);
+        platform::ByteBuffer bytes;
+        try {
+            bytes = platform::ReadFileBytes(fileName);
+        } catch (const std::system_error&) {
+            throw RegisterError("Cannot open file " + fileName);
+        }
+        Open(ReadDataPacket(std::move(bytes), fileName, FName));
+    } catch (const std::bad_alloc&) {
+        // Reading, parsing or building the view: whichever step ran out, the load has failed and
+        // what it held is freed, so the program can go on.
+        Close();
+        throw NotEnoughMemoryError(fileName);
     }
-    Open(ReadDataPacket(std::move(bytes), fileName, FName));
 }
 
 void Register::SaveToFile(const std::string& fileName) {
@@ -411,7 +420,7 @@ void Register::SaveToFile(const std::string& fileName) {
     // Written while it is made, so the file's text is never held whole in memory.
     const auto produce = [this](const platform::ByteSink& sink) { WriteDataPacket(FImpl->image, sink); };
     try {
-        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true});
+        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true, .rewriteInPlace = true});
     } catch (const std::system_error&) {
         throw RegisterError("Cannot create file " + fileName);
     }

@@ -39,6 +39,7 @@ protected:
         for (int k = n; k >= 1; --k) {
             cds1.SetRecNo(k);
             list.titles.push_back(cds1.FieldValues("Titel"));
+            list.ids.push_back(cds1.CurrentRecord()->ID);
         }
         cds1.SetRecNo(p0);
         if (p0 <= cds1.RecordCount() && cds1.RecordCount() != 0) {
@@ -194,6 +195,36 @@ TEST(FileDialogTest, OpensInTheFolderOfTheFileChosenLastAndShowsItsName) {
     EXPECT_EQ(dialog.Execute(dialogs), "/daten/ablage/verzeichnis.xml");
     EXPECT_EQ(dialog.Execute(dialogs), std::nullopt);
     EXPECT_EQ(dialog.Execute(dialogs), std::nullopt) << "a cancel keeps folder and name";
+}
+
+TEST(FileDialogTest, StartsBesideAnotherFileUntilAFileIsChosenInIt) {
+    testing_support::ScriptedDialogs dialogs;
+    app::FileDialog dialog(platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true);
+    dialog.SetInitialFolder("/home/nutzer/Dokumente");
+    const auto in = [](const char* folder, const char* name) {
+        auto expected = testing_support::SaveDialogHtml();
+        expected.initialFolder = folder;
+        expected.fileName = name;
+        return expected;
+    };
+
+    dialog.StartBeside("");
+    dialogs.Expect(in("/home/nutzer/Dokumente", ""), std::nullopt);
+    dialog.Execute(dialogs);
+
+    dialog.StartBeside("/daten/verein/liste.xml");
+    dialogs.Expect(in("/daten/verein", ""), "/srv/www/beschluesse.htm");
+    dialog.Execute(dialogs);
+
+    // The same file again: the folder chosen last stays.
+    dialog.StartBeside("/daten/verein/liste.xml");
+    dialogs.Expect(in("/srv/www", "/srv/www/beschluesse.htm"), std::nullopt);
+    dialog.Execute(dialogs);
+
+    dialog.StartBeside("/daten/chor/liste.xml");
+    dialogs.Expect(in("/daten/chor", "/srv/www/beschluesse.htm"), std::nullopt);
+    dialog.Execute(dialogs);
+    dialogs.VerifyAllUsed();
 }
 
 class KeepingPendingRecordTest : public RecordViewTest {};

@@ -1,8 +1,8 @@
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <filesystem>
 
+#include "app/DocumentsFolder.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace app_tests {
@@ -27,7 +27,7 @@ const std::vector<Rec> kOnDisk = {
     {"11.05.2005", "", "Kasse", "Geld", ""},
 };
 
-const std::string kHome = QDir::homePath().toStdString();
+const std::string kStartFolder = app::DocumentsFolder();
 
 class FileCommandsTest : public MainWindowTest {
 protected:
@@ -90,7 +90,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheRegisterSwitchesTheFilterOffAndShowsTheL
     const std::string path = WriteRegisterFile("verzeichnis.xml", kOnDisk);
     Load(kInMemory);
     Pick("cbxStichwort", QStringLiteral("Geld"));
-    dialogs.Expect(In(OpenDialogXml(), kHome, ""), path);
+    dialogs.Expect(In(OpenDialogXml(), kStartFolder, ""), path);
     Choose("mnuOeffnen");
     dialogs.VerifyAllUsed();
 
@@ -107,7 +107,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheRegisterSwitchesTheFilterOffAndShowsTheL
     EXPECT_EQ(form.Modified(), 0);
     EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
     EXPECT_EQ(form.OpenDialog().InitialFolder(), FFolder.path().toStdString());
-    EXPECT_EQ(form.SaveDialog().InitialFolder(), kHome) << "each dialog keeps its own folder";
+    EXPECT_EQ(form.SaveDialog().InitialFolder(), kStartFolder) << "each dialog keeps its own folder";
 }
 
 TEST_F(FileCommandsTest, CancelledOpenDialogChangesNothing) {

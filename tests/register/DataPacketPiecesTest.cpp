@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketReader.h"
 #include "register/Record.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "register/DataPacket.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +19,13 @@
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
+#include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
 
 namespace {
 
+using robustness::AsUnprivilegedUser;
 using robustness::ReadFile;
 using robustness::Snapshot;
 using robustness::WriteFile;
@@ -43,8 +44,6 @@ struct FaultCase {
 void PrintTo(const FaultCase& row, std::ostream* os) {
     *os << row.name;
 }
-
-constexpr uid_t kNobody = 65534;
 
 // Both versions are big enough that a file system of kSmallFileSystem cannot hold them.
 constexpr const char* kSmallFileSystem = "size=64k";
@@ -84,43 +83,6 @@ protected:
     std::vector<exporter::ExportRow> FNewRows = robustness::SampleRows(2500, "neu", 400);
     robustness::ScratchFolder FFolder;
 };
-
-// Root writes wherever it likes; an unprivileged child sees the permissions as a user does.
-// Returns the child's result of `attempt`.
-template <typename Attempt>
-std::string AsUnprivilegedUser(Attempt attempt) {
-    if (geteuid() != 0) {
-        return attempt();
-    }
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::string result = setgid(kNobody) == 0 && setuid(kNobody) == 0 ? attempt() : "cannot drop root";
-        const char* data = result.data();
-        for (std::size_t left = result.size(); left > 0;) {
-            const ssize_t written = write(pipeEnds[1], data, left);
-            if (written <= 0) {
-                break;
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
-    return result;
-}
 
 // A tmpfs of its own at `folder`, in a mount namespace of this process only, so nothing outside
 // sees it and it vanishes with the process. False where this process may not mount.

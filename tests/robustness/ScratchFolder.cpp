@@ -49,6 +49,12 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
             entries[name] = "link " + fs::read_symlink(entry.path()).string();
         } else if (fs::is_directory(status)) {
             entries[name] = "folder " + mode;
+        } else if (!fs::is_regular_file(status)) {
+            // Never opened: a FIFO would wait for a writer. Its inode tells a node replaced.
+            struct stat info {};
+            lstat(entry.path().c_str(), &info);
+            entries[name] = "node " + std::to_string(static_cast<int>(status.type())) + " " + mode + ", inode " +
+                            std::to_string(info.st_ino);
         } else {
             // Size and hash keep a failure message short; any change of content still shows.
             const std::string content = ReadFile(entry.path().string());
