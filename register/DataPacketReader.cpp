@@ -593,34 +593,48 @@ std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) con
         starts.push_back(at);
     }
     starts.push_back(rows.size());
-    std::vector<std::optional<PlainRows>> pieces(starts.size() - 1);
-    platform::ForEachChunk(pieces.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t piece = begin; piece < end; ++piece) {
-            pieces[piece] = ReadPlainRows(rows.substr(starts[piece], starts[piece + 1] - starts[piece]));
+    const std::size_t pieces = starts.size() - 1;
+    const auto piece = [&](std::size_t index) {
+        return FText.subspan(head.size() + starts[index], starts[index + 1] - starts[index]);
+    };
+    std::vector<std::optional<PlainRowsCheck>> checks(pieces);
+    platform::ForEachChunk(pieces, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::span<char> rows = piece(index);
+            checks[index] = CheckPlainRows({rows.data(), rows.size()});
         }
     });
-
     std::size_t recordCount = 0;
     long long highestId = 0;
-    for (const std::optional<PlainRows>& piece : pieces) {
-        if (!piece) {
+    std::vector<std::size_t> firstRecords;
+    for (const std::optional<PlainRowsCheck>& check : checks) {
+        if (!check) {
             return std::nullopt;
         }
-        recordCount += piece->records.size();
-        highestId = std::max(highestId, piece->highestId);
-    }
-    RegisterImage image;
-    image.records.reserve(recordCount);
-    for (std::optional<PlainRows>& piece : pieces) {
-        std::move(piece->records.begin(), piece->records.end(), std::back_inserter(image.records));
-        piece.reset();
+        firstRecords.push_back(recordCount);
+        recordCount += check->recordCount;
+        highestId = std::max(highestId, check->highestId);
     }
     IdPlaces idPlaces(recordCount);
-    for (const Record& record : image.records) {
-        if (idPlaces.Insert(record.ID, kOpen.data())) {
-            return std::nullopt;
+    for (const std::optional<PlainRowsCheck>& check : checks) {
+        for (const std::int32_t id : check->ids) {
+            if (idPlaces.Insert(id, kOpen.data())) {
+                return std::nullopt;
+            }
         }
     }
+    checks.clear();
+
+    // Nothing can fail from here on: the rows may go as their records come.
+    RegisterImage image;
+    image.records.resize(recordCount);
+    const std::span<Record> records(image.records);
+    platform::ForEachChunk(pieces, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::size_t last = index + 1 < pieces ? firstRecords[index + 1] : recordCount;
+            MakePlainRecords(piece(index), records.subspan(firstRecords[index], last - firstRecords[index]));
+        }
+    });
     image.autoIncValue = static_cast<std::int32_t>(std::max(highestId + 1, *counter));
     return image;
 }

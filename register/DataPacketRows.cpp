@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/MemoryPages.h"
 #include "platform/Utf8.h"
 #include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
@@ -78,14 +79,18 @@ private:
     void* FPin = nullptr;
 };
 
+// Reads rows in one of two passes: the check, which makes no record, or the making of the records
+// of rows that passed it.
 class RowScanner {
 public:
     RowScanner(const char* begin, const char* end) : FP(begin), FEnd(end) {}
 
-    bool Read(PlainRows& out);
+    bool Check(PlainRowsCheck& check);
+    void Make(std::span<Record> records, char* released);
 
 private:
-    bool ReadRow(PlainRows& out);
+    // `record` is null in the check, which also takes `check`.
+    bool ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord);
     bool ReadValue(char quote);
     bool ReadReference();
     void SkipBlanks() {
@@ -100,31 +105,52 @@ private:
     std::string FValue;
 };
 
-bool RowScanner::Read(PlainRows& out) {
-    // One record per "<ROW" at most: the vector is allocated once.
-    std::size_t rows = 0;
-    const std::string_view text(FP, static_cast<std::size_t>(FEnd - FP));
-    for (std::size_t at = text.find("<ROW"); at != std::string_view::npos; at = text.find("<ROW", at + 4)) {
-        ++rows;
-    }
-    out.records.reserve(rows);
+bool RowScanner::Check(PlainRowsCheck& check) {
     for (;;) {
         SkipBlanks();
         if (FP == FEnd) {
             return true;
         }
-        if (!ReadRow(out)) {
+        bool isRecord = false;
+        if (!ReadRow(nullptr, &check, isRecord)) {
             return false;
+        }
+        check.recordCount += isRecord ? 1 : 0;
+    }
+}
+
+void RowScanner::Make(std::span<Record> records, char* released) {
+    // Pages are given back a megabyte at a time: each time costs a call and a flush of the
+    // cores' address caches.
+    constexpr std::ptrdiff_t kReleaseStep = 1 << 20;
+    auto next = records.begin();
+    Record spare;  // for a row that is no record after the last record
+    for (;;) {
+        SkipBlanks();
+        if (FP - released >= kReleaseStep || FP == FEnd) {
+            char* const upTo = released + (FP - released);
+            platform::ReleasePages(released, upTo);
+            released = upTo;
+        }
+        if (FP == FEnd) {
+            return;
+        }
+        Record& record = next != records.end() ? *next : spare;
+        bool isRecord = false;
+        ReadRow(&record, nullptr, isRecord);
+        if (isRecord) {
+            ++next;
+        } else {
+            record = Record();
         }
     }
 }
 
-bool RowScanner::ReadRow(PlainRows& out) {
+bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) {
     if (FEnd - FP < 4 || std::memcmp(FP, "<ROW", 4) != 0) {
         return false;
     }
     FP += 4;
-    Record& record = out.records.emplace_back();
     std::array<bool, kFieldCount> seen{};
     std::string id;
     std::string datum;
@@ -175,53 +201,58 @@ bool RowScanner::ReadRow(PlainRows& out) {
                 return false;
             }
             seen[*field] = true;
+            if (*field == kId) {
+                id = FValue;
+                continue;
+            }
+            if (*field == kDatum) {
+                datum = FValue;
+                continue;
+            }
+            if (!record) {
+                continue;
+            }
             const char* const value = FValue.c_str();
             const char* const limit = value + FValue.size() + 1;
-            switch (*field) {
-                case kId:
-                    id = FValue;
-                    break;
-                case kDatum:
-                    datum = FValue;
-                    break;
-                case kSpeziell:
-                    AssignText(record.Speziell, value, limit);
-                    break;
-                case kTitel:
-                    AssignText(record.Titel, value, limit);
-                    break;
-                case kStichworte:
-                    AssignText(record.Stichworte, value, limit);
-                    break;
-                case kBeschreibung:
-                    AssignText(record.Beschreibung, value, limit);
-                    break;
-                default:
-                    return false;
-            }
+            AssignText(*field == kSpeziell     ? record->Speziell
+                       : *field == kTitel      ? record->Titel
+                       : *field == kStichworte ? record->Stichworte
+                                               : record->Beschreibung,
+                       value, limit);
         }
     }
 
     // Rows that are no record are checked all the same, as the reader does.
+    std::int32_t rowId = 0;
     if (seen[kId]) {
         long long value = 0;
         if (ParseInteger(id, value) != NumberFault::None || value < 0 || value > kMaxId) {
             return false;
         }
-        record.ID = static_cast<std::int32_t>(value);
-        out.highestId = std::max(out.highestId, value);
+        rowId = static_cast<std::int32_t>(value);
     }
+    std::optional<platform::Date> date;
     if (!datum.empty()) {
-        record.Datum = ParseDate(datum);
-        if (!record.Datum) {
+        date = ParseDate(datum);
+        if (!date) {
             return false;
         }
     }
-    if ((state & kNoRecordStates) != 0) {
-        out.records.pop_back();
-        return true;
+    isRecord = (state & kNoRecordStates) == 0;
+    if (isRecord && !seen[kId]) {
+        return false;
     }
-    return seen[kId];
+    if (check) {
+        check->highestId = std::max<long long>(check->highestId, rowId);
+        if (isRecord) {
+            check->ids.push_back(rowId);
+        }
+    }
+    if (record && isRecord) {
+        record->ID = rowId;
+        record->Datum = date;
+    }
+    return true;
 }
 
 bool RowScanner::ReadValue(char quote) {
@@ -307,14 +338,19 @@ bool RowScanner::ReadReference() {
 
 }  // namespace
 
-std::optional<PlainRows> ReadPlainRows(std::string_view rows) {
-    PlainRows out;
-    const AllocatorReserve reserve(rows.size());
+std::optional<PlainRowsCheck> CheckPlainRows(std::string_view rows) {
+    PlainRowsCheck check;
     RowScanner scanner(rows.data(), rows.data() + rows.size());
-    if (!scanner.Read(out)) {
+    if (!scanner.Check(check)) {
         return std::nullopt;
     }
-    return out;
+    return check;
+}
+
+void MakePlainRecords(std::span<char> rows, std::span<Record> records) {
+    // The texts come to about as many bytes as the rows.
+    const AllocatorReserve reserve(rows.size());
+    RowScanner(rows.data(), rows.data() + rows.size()).Make(records, rows.data());
 }
 
 }  // namespace reg::datapacket
