@@ -157,4 +157,21 @@ const char* SkipCommonText(const char* p, const char* end) {
     return p;
 }
 
+// The first byte from `p` on that `Stops` names, or `end`. Unlike for SkipCommonText, Mask(bytes)
+// answers for every byte, those from 0x80 on included, as At(byte) does.
+template <class Stops>
+const char* FindStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        if (const unsigned stops = Stops::Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) {
+            return p + std::countr_zero(stops);
+        }
+    }
+#endif
+    while (p < end && !Stops::At(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    return p;
+}
+
 }  // namespace platform

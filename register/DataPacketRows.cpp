@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/MemoryPages.h"
+#include "platform/TextScan.h"
 #include "platform/Utf8.h"
 #include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
@@ -30,15 +31,19 @@ bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Bytes that end a plain run of an attribute value: the quotes, a reference, a blank the parser
-// turns into a space, and what has no place there.
-constexpr std::array<bool, 256> kValueStops = [] {
-    std::array<bool, 256> stops{};
-    for (const unsigned char c : {'"', '\'', '&', '<', '\0', '\t', '\r', '\n'}) {
-        stops[c] = true;
+// Bytes that end a plain run of an attribute value: the quotes, a reference, the blanks the parser
+// turns into spaces, what has no place there, and the other controls, which stand for themselves.
+struct ValueStops {
+    static constexpr bool At(unsigned char c) { return c < 0x0E || c == '"' || c == '\'' || c == '&' || c == '<'; }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x0D)), bytes);
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(_mm_or_si128(is('&'), is('<')), controls))));
     }
-    return stops;
-}();
+#endif
+};
 
 // Whether XML can hold the character (as the reader's reference check has it).
 bool IsXmlCharacter(std::uint32_t c) {
@@ -91,7 +96,8 @@ public:
 private:
     // `record` is null in the check, which also takes `check`.
     bool ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord);
-    bool ReadValue(char quote);
+    // Without `keep` the value is only checked; FValue is then of no use.
+    bool ReadValue(char quote, bool keep);
     bool ReadReference();
     void SkipBlanks() {
         while (FP < FEnd && IsBlank(*FP)) {
@@ -187,16 +193,18 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
             return false;
         }
         const char quote = *FP++;
-        if (!ReadValue(quote)) {
+        const std::optional<std::size_t> field = FieldByAttributeName(attribute);
+        const bool isRowState = attribute == "RowState";
+        if (!ReadValue(quote, isRowState || (field && (record || *field == kId || *field == kDatum)))) {
             return false;
         }
-        if (attribute == "RowState") {
+        if (isRowState) {
             long long value = 0;
             if (ParseInteger(FValue, value) != NumberFault::None || value < 0) {
                 return false;
             }
             state = static_cast<unsigned long long>(value);
-        } else if (const std::optional<std::size_t> field = FieldByAttributeName(attribute)) {
+        } else if (field) {
             if (seen[*field]) {
                 return false;
             }
@@ -255,14 +263,14 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
     return true;
 }
 
-bool RowScanner::ReadValue(char quote) {
+bool RowScanner::ReadValue(char quote, bool keep) {
     FValue.clear();
     for (;;) {
         const char* const run = FP;
-        while (FP < FEnd && !kValueStops[static_cast<unsigned char>(*FP)]) {
-            ++FP;
+        FP = platform::FindStop<ValueStops>(FP, FEnd);
+        if (keep) {
+            FValue.append(run, static_cast<std::size_t>(FP - run));
         }
-        FValue.append(run, static_cast<std::size_t>(FP - run));
         if (FP == FEnd) {
             return false;
         }
@@ -272,31 +280,29 @@ bool RowScanner::ReadValue(char quote) {
             return true;
         }
         switch (c) {
-            case '"':
-            case '\'':
-                FValue += c;
-                ++FP;
-                break;
             case '&':
                 if (!ReadReference()) {
                     return false;
                 }
-                break;
+                continue;
             case '\r':
                 FValue += ' ';
-                ++FP;
-                if (FP < FEnd && *FP == '\n') {
+                if (FEnd - FP >= 2 && FP[1] == '\n') {
                     ++FP;
                 }
                 break;
             case '\t':
             case '\n':
                 FValue += ' ';
-                ++FP;
                 break;
-            default:  // '<' and the zero byte
+            case '<':
+            case '\0':
                 return false;
+            default:  // the other quote and the other controls
+                FValue += c;
+                break;
         }
+        ++FP;
     }
 }
 

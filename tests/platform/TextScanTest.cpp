@@ -65,6 +65,27 @@ struct TestStops {
 #endif
 };
 
+// The same for FindStop, which asks about every byte.
+struct MarkupStops {
+    static constexpr bool At(unsigned char byte) { return byte < 0x20 || byte == '&' || byte == '<'; }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const __m128i markup =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markup, controls)));
+    }
+#endif
+};
+
+std::size_t PlainFindStop(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && !MarkupStops::At(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    return pos;
+}
+
 // The plain SkipCommonText: the first character that is neither ASCII nor below U+0800 (a
 // two-byte sequence) nor well-formed, or an ASCII byte that `stop` names.
 template <class Stop>
@@ -139,6 +160,8 @@ TEST_P(TextScanTest, KernelsAgreeWithThePlainDecoder) {
                 EXPECT_EQ(platform::AsciiRunEnd(begin, end) - begin,
                           static_cast<std::ptrdiff_t>(PlainAsciiRunEnd(text)));
                 EXPECT_EQ(platform::HighByteCount(begin, end), PlainHighByteCount(text));
+                EXPECT_EQ(platform::FindStop<MarkupStops>(begin, end) - begin,
+                          static_cast<std::ptrdiff_t>(PlainFindStop(text)));
                 if (text.size() >= 8) {
                     const std::uint64_t lowered = platform::LowerAsciiLetters(platform::LoadWord(end - 8));
                     char bytes[8];
