@@ -39,29 +39,27 @@ void Sync(int fd, const std::string& path) {
     }
 }
 
-// "Beschluesse.xml" at 1 March 2026, 14:15 gives "Beschluesse-20260301-141500", ".xml".
-std::pair<std::string, std::string> BackupName(const std::string& target) {
+// "Beschluesse.xml" gives "Beschluesse", ".xml".
+std::pair<std::string, std::string> StemAndExtension(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
-    return {(hasExtension ? name.substr(0, dot) : name) + stamp, hasExtension ? name.substr(dot) : ""};
+    if (dot == std::string::npos || dot == 0) {
+        return {name, ""};
+    }
+    return {name.substr(0, dot), name.substr(dot)};
 }
 
 // Writes `bytes` to a new file in the backup folder and syncs it and the folder; returns its path.
 std::string KeepCopy(const std::string& target, std::string_view bytes) {
     const std::string folder = InPlaceBackupFolder();
     MakeFolders(folder);
-    const auto [stem, extension] = BackupName(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Two saves in one second get "-2", "-3" and so on.
-        const std::string path =
-            folder + "/" + stem + (attempt == 0 ? "" : "-" + std::to_string(attempt + 1)) + extension;
+    const auto [stem, extension] = StemAndExtension(target);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string path = folder + "/" + StampedCopyName(stem, local, attempt, extension);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) {

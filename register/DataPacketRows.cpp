@@ -19,6 +19,9 @@ namespace reg::datapacket {
 
 namespace {
 
+constexpr std::size_t kId = IndexOf(Field::ID);
+constexpr std::size_t kDatum = IndexOf(Field::Datum);
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -220,13 +223,10 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
             if (!record) {
                 continue;
             }
-            const char* const value = FValue.c_str();
-            const char* const limit = value + FValue.size() + 1;
-            AssignText(*field == kSpeziell     ? record->Speziell
-                       : *field == kTitel      ? record->Titel
-                       : *field == kStichworte ? record->Stichworte
-                                               : record->Beschreibung,
-                       value, limit);
+            if (const auto member = TextMember(kAllFields[*field])) {
+                const char* const value = FValue.c_str();
+                AssignText(record->*member, value, value + FValue.size() + 1);
+            }
         }
     }
 

@@ -150,37 +150,28 @@ struct Condition {
     std::int32_t number = 0;
 };
 
+// The value of a text field.
 const std::optional<std::string>& TextOf(const Record& record, Field field) {
-    switch (field) {
-        case Field::Speziell:
-            return record.Speziell;
-        case Field::Titel:
-            return record.Titel;
-        case Field::Stichworte:
-            return record.Stichworte;
-        default:
-            return record.Beschreibung;
-    }
-}
-
-bool IsTextField(Field field) {
-    return field != Field::ID && field != Field::Datum;
+    return record.*TextMember(field);
 }
 
 // `Stored` compares the texts as stored (the fast way), else their folded copies (the plain way
 // that the fast one must agree with).
 template <bool Stored>
 bool ConditionPasses(const Condition& condition, const Record& record) {
-    switch (condition.field) {
-        case Field::ID: {
-            const bool equal = record.ID == condition.number;
+    switch (KindOf(condition.field)) {
+        case FieldKind::AutoInc: {
+            const bool equal = *ValueIn<std::int32_t>(record, condition.field) == condition.number;
             return condition.op == Operator::Equal ? equal : !equal;
         }
-        case Field::Datum: {
-            const bool equal = record.Datum && *record.Datum == condition.date;
+        case FieldKind::Date: {
+            const std::optional<platform::Date>& date =
+                *ValueIn<std::optional<platform::Date>>(record, condition.field);
+            const bool equal = date && *date == condition.date;
             return condition.op == Operator::Equal ? equal : !equal;
         }
-        default:
+        case FieldKind::String:
+        case FieldKind::Memo:
             break;
     }
     // A field without value reads as the empty text for "=" and "<>" but contains nothing for
@@ -295,24 +286,26 @@ private:
         if (constant.kind != Token::Kind::Constant) {
             Fail(constant, "expected a constant in single quotes");
         }
-        switch (condition.field) {
-            case Field::ID: {
+        const std::string name(FieldName(condition.field));
+        switch (KindOf(condition.field)) {
+            case FieldKind::AutoInc: {
                 const char* end = constant.value.data() + constant.value.size();
                 const auto [stop, error] = std::from_chars(constant.value.data(), end, condition.number);
                 if (error != std::errc() || stop != end || constant.value.empty()) {
-                    Fail(constant, "expected a whole number for 'ID'");
+                    Fail(constant, "expected a whole number for '" + name + "'");
                 }
                 break;
             }
-            case Field::Datum: {
+            case FieldKind::Date: {
                 const std::optional<platform::Date> date = FLocale.ParseDate(constant.value);
                 if (!date) {
-                    Fail(constant, "expected a date for 'Datum'");
+                    Fail(constant, "expected a date for '" + name + "'");
                 }
                 condition.date = *date;
                 break;
             }
-            default:
+            case FieldKind::String:
+            case FieldKind::Memo:
                 if (condition.op == Operator::Like) {
                     condition.pattern = LikePattern(platform::FoldCase(constant.value));
                 } else {
@@ -335,7 +328,12 @@ private:
                 }
             }
         }
-        Fail(token, "expected a field name (ID, Speziell, Datum, Titel, Stichworte or Beschreibung)");
+        std::string names;
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            names += i == 0 ? "" : i + 1 == kFieldCount ? " or " : ", ";
+            names += kFieldSpecs[i].name;
+        }
+        Fail(token, "expected a field name (" + names + ")");
     }
 
     Token NextToken() {

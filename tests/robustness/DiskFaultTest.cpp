@@ -30,7 +30,7 @@ using robustness::ReadFile;
 using robustness::Snapshot;
 using robustness::WriteFile;
 
-enum class Entry { RegisterSave, HtmlExport };
+using robustness::Entry;
 enum class Fault { ReadOnlyFolder, MissingFolder, PathIsFolder, FullDisk };
 
 struct FaultCase {
@@ -56,11 +56,7 @@ protected:
     // or "" when it succeeded.
     std::string Attempt(Entry entry, const std::string& path) {
         try {
-            if (entry == Entry::RegisterSave) {
-                FCds1.SaveToFile(path);
-            } else {
-                exporter::WriteHtmlExport(path, FNewRows);
-            }
+            robustness::WriteNewVersion(entry, FCds1, FNewRows, path);
         } catch (const reg::RegisterError& error) {
             return entry == Entry::RegisterSave ? error.what() : std::string("RegisterError: ") + error.what();
         } catch (const exporter::ExportError& error) {
@@ -218,10 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedCase{"ExportFailingToSync", Entry::HtmlExport, AtomicFileStep::Sync, EIO, "I/O error 5"},
         InjectedCase{"ExportFailingToRename", Entry::HtmlExport, AtomicFileStep::Rename, EBUSY, "I/O error 16"}),
     [](const testing::TestParamInfo<InjectedCase>& info) { return info.param.name; });
-
-void PrintTo(Entry entry, std::ostream* os) {
-    *os << (entry == Entry::RegisterSave ? "RegisterSave" : "HtmlExport");
-}
 
 class SymbolicLinkTest : public WritingTest, public testing::WithParamInterface<Entry> {};
 

@@ -4,13 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -87,13 +84,7 @@ std::string MakeFifo(const std::string& folder) {
 
 std::string MakeSocket(const std::string& folder) {
     const std::string path = folder + "/socket.xml";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);  // the node stays
-    return bound ? path : "";
+    return robustness::MakeSocketNode(path) ? path : "";
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, OpenNodeTest,

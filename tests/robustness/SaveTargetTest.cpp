@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -48,7 +46,7 @@ using robustness::ReadFile;
 using robustness::Snapshot;
 using robustness::WriteFile;
 
-enum class Entry { RegisterSave, HtmlExport };
+using robustness::Entry;
 
 std::string OldVersion() {
     return reg::WriteDataPacket(robustness::SampleImage(3, "alt"));
@@ -73,11 +71,7 @@ protected:
     // or "" when it succeeded.
     std::string Attempt(Entry entry, const std::string& path) {
         try {
-            if (entry == Entry::RegisterSave) {
-                FCds1.SaveToFile(path);
-            } else {
-                exporter::WriteHtmlExport(path, FNewRows);
-            }
+            robustness::WriteNewVersion(entry, FCds1, FNewRows, path);
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -128,10 +122,6 @@ void PrintTo(const RefusedCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-void PrintTo(Entry entry, std::ostream* os) {
-    *os << (entry == Entry::RegisterSave ? "Save" : "Export");
-}
-
 std::string MakeReadOnlyFile(const std::string& folder) {
     const std::string path = folder + "/Beschluesse.xml";
     WriteFile(path, OldVersion());
@@ -162,13 +152,7 @@ std::string MakeFifo(const std::string& folder) {
 
 std::string MakeSocket(const std::string& folder) {
     const std::string path = folder + "/socket.xml";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);  // the node stays
-    return bound && chmod(path.c_str(), 0666) == 0 ? path : "";
+    return robustness::MakeSocketNode(path) && chmod(path.c_str(), 0666) == 0 ? path : "";
 }
 
 // A node of the null device: writing to it would be harmless, replacing it is not.

@@ -31,4 +31,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder);
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 
+// A socket node at `path` that nobody listens on; false when none could be made.
+bool MakeSocketNode(const std::string& path);
+
 }  // namespace robustness
