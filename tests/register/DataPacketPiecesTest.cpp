@@ -127,11 +127,11 @@ std::string WithLateRow(const std::string& row) {
     return Packet(kRows + row + "\n" + Row(8));
 }
 
-std::string Utf16LittleEndian(const std::string& ascii) {
-    std::string out = "\xFF\xFE";
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char c : ascii) {
-        out += c;
-        out += '\0';
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
     }
     return out;
 }
@@ -167,7 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         PiecesCase{"Windows1252BytesInUtf8", [] { return Packet(Replaced(kRows, "Original", "Gr\xFC\xDF", true)); },
                    true},
-        PiecesCase{"Utf16", [] { return Utf16LittleEndian(Packet(Rows(300))); }, true},
+        // Each byte that starts no sequence is read as Windows-1252, the sequences around it as UTF-8:
+        // a lone continuation, a cut sequence, a lead byte at the end of a value.
+        PiecesCase{"ForeignBytesAmongSequencesInUtf8",
+                   [] { return Packet(Replaced(kRows, "Original", "Gr\xC3\xBC\xE2\x82x\x80\xC3", true)); }, true},
+        PiecesCase{"Windows1252WithoutDeclaration",
+                   [] {
+                       return Packet(Replaced(kRows, "Original", "Gr\xFC\xDF\x80", true), R"(AUTOINCVALUE="100")",
+                                     R"(<?xml version="1.0"?>)");
+                   },
+                   true},
+        PiecesCase{"Utf16", [] { return Utf16(Packet(Rows(300)), false); }, true},
+        PiecesCase{"Utf16BigEndian", [] { return Utf16(Packet(Rows(300)), true); }, true},
         PiecesCase{"EmptyRowData", [] { return Packet(std::string(9000, ' ')); }, true},
         // Left to the whole parse, which reads them as it always did.
         PiecesCase{"CommentAmongTheRows", [] { return WithLateRow("<!-- <ROW ID=\"99999\"/> -->"); }, false},
@@ -190,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         PiecesCase{"SecondRowData",
                    [] { return Replaced(Packet(kRows), "</DATAPACKET>", "<ROWDATA></ROWDATA></DATAPACKET>"); }, false},
+        PiecesCase{"EmptyRowDataBeforeTheRows",
+                   [] { return Replaced(Packet(kRows), "<ROWDATA>", "<ROWDATA/><ROWDATA>"); }, false},
         // Faults late in the file: the whole parse words them, line included.
         PiecesCase{"BadDateLate", [] { return WithLateRow(R"(<ROW ID="99999" Datum="2005020"/>)"); }, false},
         PiecesCase{"BadIdLate", [] { return WithLateRow(R"(<ROW ID="9x"/>)"); }, false},
@@ -199,6 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"FieldTwiceLate", [] { return WithLateRow(R"(<ROW ID="99999" Titel="a" Titel="b"/>)"); }, false},
         PiecesCase{"BadRowStateLate", [] { return WithLateRow(R"(<ROW ID="99999" RowState="-1"/>)"); }, false},
         PiecesCase{"IdOfTheFirstRowAgainLate", [] { return WithLateRow(R"(<ROW ID="2"/>)"); }, false},
+        PiecesCase{"IdTwiceInOnePieceLate",
+                   [] { return WithLateRow(R"(<ROW ID="99999"/>)" + std::string("\n") + R"(<ROW ID="99999"/>)"); },
+                   false},
+        PiecesCase{"ZeroReferenceLate", [] { return WithLateRow(R"(<ROW ID="99999" Titel="a&#0;b"/>)"); }, false},
         PiecesCase{"UnholdableReferenceLate", [] { return WithLateRow(R"(<ROW ID="99999" Titel="&#1;"/>)"); }, false},
         PiecesCase{"SurrogateReferenceLate", [] { return WithLateRow(R"(<ROW ID="99999" Titel="&#xD800;"/>)"); },
                    false},
@@ -220,14 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
 
-// Through the public reader, whose pieces are far larger than the table's.
+// Through the public reader, whose pieces are far larger than the table's: a plain file, faults late
+// in it, a foreign byte amid it and a file cut off.
 TEST(DataPacketPieces, ReadsALargeFileAsTheWholeParse) {
     std::string rows;
     for (int id = 2; rows.size() < 6 * 1024 * 1024; ++id) {
         rows += Row(id);
     }
-    for (const std::string& file : {Packet(rows), Packet(rows + R"(<ROW ID="7" Datum="2005020"/>)"),
-                                    Packet(rows + R"(<!-- x --><ROW ID="1"/>)")}) {
+    std::string foreignByte = Packet(rows);
+    foreignByte.insert(foreignByte.find("Original", foreignByte.size() / 2), "\xE4");
+    const std::string whole = Packet(rows);
+    for (const std::string& file :
+         {whole, Packet(rows + R"(<ROW ID="7" Datum="2005020"/>)"), Packet(rows + R"(<!-- x --><ROW ID="1"/>)"),
+          foreignByte, whole.substr(0, whole.size() * 2 / 3)}) {
         const Outcome whole =
             ReadOutcome([&] { return reg::datapacket::ReadWhole(platform::ByteBuffer(file), kFileName, "cds1"); });
         EXPECT_EQ(ReadOutcome([&] { return reg::ReadDataPacket(platform::ByteBuffer(file), kFileName); }), whole);
