@@ -57,9 +57,11 @@ bool IsXmlCharacter(std::uint32_t c) {
 // Readies this thread's allocator for about `bytes` of texts in a few steps. A thread's malloc
 // arena grows its heap one request at a time, each growth a call into the kernel that holds the
 // process's memory map locked: the records of a piece would take thousands, and the cores would
-// mostly wait for each other. Blocks taken and given back leave the heap grown; a small block
-// taken after them keeps their room from being handed back to the system before the texts
-// fill it.
+// mostly wait for each other. Blocks taken and given back leave the heap grown. The last block
+// stays taken until the texts are made: it stands at the end of the newest heap, so the heaps
+// before it cannot be handed back to the system as soon as they are free. (A small block taken
+// for this would come from any free room the arena had, often an older heap, and the heaps of
+// the reserve would go at once.)
 class AllocatorReserve {
 public:
     explicit AllocatorReserve(std::size_t bytes) {
@@ -74,7 +76,11 @@ public:
             }
             blocks.push_back(block);
         }
-        FPin = std::malloc(1);
+        if (blocks.empty()) {
+            return;
+        }
+        FPin = blocks.back();
+        blocks.pop_back();
         for (void* const block : blocks) {
             std::free(block);
         }
