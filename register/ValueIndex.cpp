@@ -94,6 +94,11 @@ ValueIndex::ValueIndex(const std::vector<Record>& records, Field field) : FByDat
     std::vector<std::uint32_t> groupOf(records.size());
     const std::size_t groups = FByDate ? GroupDates(records, field, groupOf) : GroupTexts(records, field, groupOf);
     FStarts.assign(groups + 1, 0);
+    const std::size_t partCount = PartCount(groupOf.size());
+    if (partCount > 1 && groups * partCount <= groupOf.size()) {
+        PlaceInParts(groupOf, groups, partCount);
+        return;
+    }
     // Counted, then placed: each group's indices come out ascending without a sort.
     for (const std::uint32_t group : groupOf) {
         if (group != kNoGroup) {
@@ -108,6 +113,40 @@ ValueIndex::ValueIndex(const std::vector<Record>& records, Field field) : FByDat
             FIndices[next[groupOf[index]]++] = static_cast<std::uint32_t>(index);
         }
     }
+}
+
+void ValueIndex::PlaceInParts(const std::vector<std::uint32_t>& groupOf, std::size_t groups, std::size_t partCount) {
+    // Each part counts its own records by group; a group's indices then run through the parts
+    // in order, so each part writes its places of every group and they still come out ascending.
+    const std::size_t count = groupOf.size();
+    std::vector<std::uint32_t> next(groups * partCount);  // part p's counters at p * groups
+    ForEachPart(count, partCount, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        std::uint32_t* counts = next.data() + p * groups;
+        for (std::size_t index = begin; index < end; ++index) {
+            if (groupOf[index] != kNoGroup) {
+                ++counts[groupOf[index]];
+            }
+        }
+    });
+    std::uint32_t start = 0;
+    for (std::size_t group = 0; group < groups; ++group) {
+        FStarts[group] = start;
+        for (std::size_t p = 0; p < partCount; ++p) {
+            const std::uint32_t counted = next[p * groups + group];
+            next[p * groups + group] = start;
+            start += counted;
+        }
+    }
+    FStarts[groups] = start;
+    FIndices.resize(start);
+    ForEachPart(count, partCount, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        std::uint32_t* places = next.data() + p * groups;
+        for (std::size_t index = begin; index < end; ++index) {
+            if (groupOf[index] != kNoGroup) {
+                FIndices[places[groupOf[index]]++] = static_cast<std::uint32_t>(index);
+            }
+        }
+    });
 }
 
 std::size_t ValueIndex::GroupTexts(const std::vector<Record>& records, Field field,
@@ -139,17 +178,23 @@ std::size_t ValueIndex::GroupTexts(const std::vector<Record>& records, Field fie
         }
     });
     // The parts' folded texts merged into the groups; then each record's place becomes its group.
+    // By part, the group of each of its distinct texts as stored.
+    std::vector<std::vector<std::uint32_t>> groupsOfParts(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        TextPart& part = parts[p];
         std::vector<std::uint32_t> groupOfFolded;
-        for (std::string& folded : part.folded) {
+        for (std::string& folded : parts[p].folded) {
             groupOfFolded.push_back(
                 PlaceOf(FGroups, FTexts, std::move(folded), [](const std::string& text) { return TextHash(text); }));
         }
-        for (std::size_t index = count * p / parts.size(); index < count * (p + 1) / parts.size(); ++index) {
-            groupOf[index] = groupOfFolded[part.foldedOf[groupOf[index]]];
+        for (const std::uint32_t folded : parts[p].foldedOf) {
+            groupsOfParts[p].push_back(groupOfFolded[folded]);
         }
     }
+    ForEachPart(count, parts.size(), [&](std::size_t p, std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            groupOf[index] = groupsOfParts[p][groupOf[index]];
+        }
+    });
     return FTexts.size();
 }
 
@@ -189,11 +234,13 @@ std::size_t ValueIndex::GroupDates(const std::vector<Record>& records, Field fie
         // Group g is the day first + g, found by subtraction.
         FFirstDay = all.first;
         FDayCount = static_cast<std::size_t>(span);
-        for (std::size_t index = 0; index < count; ++index) {
-            if (groupOf[index] != kNoGroup) {
-                groupOf[index] = static_cast<std::uint32_t>(static_cast<std::int64_t>(days[index]) - all.first);
+        ForEachPart(count, bounds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t index = begin; index < end; ++index) {
+                if (groupOf[index] != kNoGroup) {
+                    groupOf[index] = static_cast<std::uint32_t>(static_cast<std::int64_t>(days[index]) - all.first);
+                }
             }
-        }
+        });
         return FDayCount;
     }
     std::int32_t previous = 0;

@@ -32,6 +32,9 @@ private:
     // Give each record its group (kNoGroup for none) and return the number of groups.
     std::size_t GroupTexts(const std::vector<Record>& records, Field field, std::vector<std::uint32_t>& groupOf);
     std::size_t GroupDates(const std::vector<Record>& records, Field field, std::vector<std::uint32_t>& groupOf);
+    // Fills FStarts (sized groups + 1, zero) and FIndices from each record's group, the parts side
+    // by side.
+    void PlaceInParts(const std::vector<std::uint32_t>& groupOf, std::size_t groups, std::size_t partCount);
     std::span<const std::uint32_t> Group(std::uint32_t group) const;
 
     bool FByDate = false;
