@@ -8,21 +8,21 @@ namespace app {
 // record again afterwards, also when the step fails, so the boxes that still show it and the
 // record that "Übernehmen" stores stay one and the same.
 template <typename Step>
-void KeepingPendingRecord(reg::Register& cds1, Step&& step) {
-    if (cds1.State() != reg::RegisterState::Inserting) {
+void KeepingPendingRecord(reg::Register& records, Step&& step) {
+    if (records.State() != reg::RegisterState::Inserting) {
         step();
         return;
     }
     try {
         step();
     } catch (...) {
-        if (cds1.Active() && cds1.State() != reg::RegisterState::Inserting) {
-            cds1.Append();
+        if (records.Active() && records.State() != reg::RegisterState::Inserting) {
+            records.Append();
         }
         throw;
     }
-    if (cds1.Active() && cds1.State() != reg::RegisterState::Inserting) {
-        cds1.Append();
+    if (records.Active() && records.State() != reg::RegisterState::Inserting) {
+        records.Append();
     }
 }
 

@@ -1,5 +1,6 @@
+#include "app/MemoText.h"
 #include "app/QtText.h"
-#include "app/RecordView.h"
+#include "app/RecordPositions.h"
 #include "app/TformMain.h"
 #include "platform/qt/RunGuarded.h"
 #include "ui_TformMain.h"

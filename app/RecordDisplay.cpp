@@ -7,8 +7,9 @@
 
 #include "app/ChoiceListModel.h"
 #include "app/QtText.h"
-#include "app/RecordView.h"
+#include "app/ShownRecord.h"
 #include "app/TformMain.h"
+#include "app/TitleList.h"
 #include "app/TitleListModel.h"
 #include "filtering/ChoiceLists.h"
 #include "ui_TformMain.h"
@@ -24,7 +25,7 @@ void FillList(QComboBox* list, app::ChoiceListModel* model, const std::vector<st
 }  // namespace
 
 void TformMain::ShowRecord() {
-    const app::RecordDisplay shown = app::ReadRecordDisplay(cds1);
+    const app::ShownRecord shown = app::ReadShownRecord(cds1);
     FUi->ebxDatum->setText(app::ToQString(shown.datum));
     FUi->ebxSpeziell->setText(app::ToQString(shown.speziell));
     FUi->ebxTitel->setText(app::ToQString(shown.titel));

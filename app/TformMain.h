@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/FileDialog.h"
-#include "app/RecordView.h"
+#include "app/TitleList.h"
 #include "filtering/ChoiceLists.h"
 #include "platform/DialogService.h"
 #include "platform/LocaleServices.h"

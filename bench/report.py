@@ -168,7 +168,7 @@ def build_rows(runs, memory, fresh, size):
     ratio_row("open file, Windows-1252 (LoadFromFile, warm)", "Open.Windows1252/Ours", "Open.Windows1252/Pugixml",
               "pugixml parse", None, "info")
     ratio_row("save (SaveToFile, atomic, synced)", "Save/Ours", "Save/WriteFsync", "write + fsync", 2.0, "≤ 2×")
-    for name, label in [("General", "Allgemeine"), ("Category", "Kategorie"), ("Date", "Datum"),
+    for name, label in [("General", "Allgemeine"), ("Category", "Spezielle"), ("Date", "Datum"),
                         ("TitleA", "Titel A/Ä"), ("TitleHash", "Titel #"), ("Keyword", "Stichwort"),
                         ("Search", "Suchen")]:
         ratio_row(f"filter {label} (Filter + Filtered)", f"Filter.{name}/Ours", f"Filter.{name}/Sqlite",

@@ -63,16 +63,16 @@ void SortRowsByDate(std::vector<ExportRow>& rows, const platform::LocaleServices
     OrderByDays(rows, days);
 }
 
-std::vector<ExportRow> CollectExportRows(reg::Register& cds1, const platform::LocaleServices& locale) {
-    const int n = cds1.RecordCount();
+std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform::LocaleServices& locale) {
+    const int n = records.RecordCount();
     std::vector<ExportRow> rows;
     if (n <= 0) {
         return rows;
     }
-    const int remembered = cds1.RecNo();
+    const int remembered = records.RecNo();
     // Walking positions 1..n would leave an open edit at the first step and the last record
     // current at the end; one jump to n does both, and the rows are then read directly.
-    cds1.SetRecNo(n);
+    records.SetRecNo(n);
 
     rows.reserve(static_cast<std::size_t>(n));
     std::vector<std::optional<std::int32_t>> days;
@@ -85,7 +85,7 @@ std::vector<ExportRow> CollectExportRows(reg::Register& cds1, const platform::Lo
     // the program never does; a missing record would read as empty texts.
     static const reg::Record kNoRecord;
     for (int position = 1; position <= n; ++position) {
-        const reg::Record* found = cds1.RecordAt(position);
+        const reg::Record* found = records.RecordAt(position);
         const reg::Record* record = found != nullptr ? found : &kNoRecord;
         ExportRow row{{}, text(record->Speziell), text(record->Titel), text(record->Beschreibung)};
         if (record->Datum) {
@@ -104,7 +104,7 @@ std::vector<ExportRow> CollectExportRows(reg::Register& cds1, const platform::Lo
 
     // The position comes back before the rows are ordered, so a date error leaves the record
     // current that the window still shows.
-    cds1.SetRecNo(remembered);
+    records.SetRecNo(remembered);
     OrderByDays(rows, days);
     return rows;
 }

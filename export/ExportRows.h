@@ -24,7 +24,7 @@ struct ExportRow {
 // (earliest last, as the selection of the latest date leaves them) and restores the position.
 // Throws ExportError "'<text>' is not a valid date" when two or more rows are in view and a
 // date text cannot be read; the position is restored first.
-std::vector<ExportRow> CollectExportRows(reg::Register& cds1, const platform::LocaleServices& locale);
+std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform::LocaleServices& locale);
 
 // The date order alone: row 0 a latest date, row n-1 an earliest one.
 void SortRowsByDate(std::vector<ExportRow>& rows, const platform::LocaleServices& locale);

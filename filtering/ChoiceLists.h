@@ -31,7 +31,7 @@ public:
     ChoiceListBuilder(ChoiceListBuilder&&) noexcept;
     ChoiceListBuilder& operator=(ChoiceListBuilder&&) noexcept;
 
-    ChoiceLists Collect(reg::Register& cds1, const platform::LocaleServices& locale);
+    ChoiceLists Collect(reg::Register& records, const platform::LocaleServices& locale);
 
 private:
     struct State;
@@ -42,7 +42,7 @@ private:
 // filtering off, walks every record, switches filtering on and restores the position by its
 // number. The lists come out element for element as a selection sort leaves them. Each call
 // starts from nothing; a ChoiceListBuilder kept between calls is faster.
-ChoiceLists CollectChoiceLists(reg::Register& cds1, const platform::LocaleServices& locale);
+ChoiceLists CollectChoiceLists(reg::Register& records, const platform::LocaleServices& locale);
 
 // The pure steps, for tests and benchmarks: texts in register order in, sorted lists out.
 // A date text that cannot be read sorts as the earliest day.
@@ -52,10 +52,5 @@ std::vector<std::string> DistinctCategories(const std::vector<std::string>& cate
                                             const platform::LocaleServices& locale);
 std::vector<std::string> DistinctKeywords(const std::vector<std::string>& keywordTexts,
                                           const platform::LocaleServices& locale);
-
-// The order in which a classic selection sort leaves keys given by rank (equal keys, equal rank;
-// each below rankLimit), exactly as SelectionSortOrder gives it, in time linear in the count and
-// the limit. result[i] is the index of the element that ends at i.
-std::vector<std::size_t> SelectionSortOrderOfRanks(const std::vector<std::uint32_t>& ranks, std::uint32_t rankLimit);
 
 }  // namespace filtering

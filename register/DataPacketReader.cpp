@@ -437,8 +437,8 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
             FailAt(row.element, "a row without ID");
         }
         if (const char* const first = idPlaces.Insert(*id, row.values[kId])) {
-            FailAt(row.values[kId], "ID " + std::to_string(*id) + " stands a second time (first in line " +
-                                        std::to_string(LineOf(first)) + ")");
+            FailAt(row.values[kId],
+                   "ID " + std::to_string(*id) + " is already used in line " + std::to_string(LineOf(first)));
         }
 
         Record& record = image.records.emplace_back();

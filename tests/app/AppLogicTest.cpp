@@ -3,8 +3,11 @@
 #include <stdexcept>
 
 #include "app/FileDialog.h"
+#include "app/MemoText.h"
 #include "app/PendingRecord.h"
-#include "app/RecordView.h"
+#include "app/RecordPositions.h"
+#include "app/ShownRecord.h"
+#include "app/TitleList.h"
 #include "filtering/FilterTexts.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -18,9 +21,9 @@ reg::Record Titled(std::int32_t id, std::string title, std::string keywords) {
     return record;
 }
 
-class RecordViewTest : public testing::Test {
+class RegisterReadingTest : public testing::Test {
 protected:
-    RecordViewTest() {
+    RegisterReadingTest() {
         reg::RegisterImage image;
         const char* keywords[] = {"Bau", "Fest", "Bau", "Geld", "Bau", "Fest"};
         for (int i = 1; i <= 6; ++i) {
@@ -51,7 +54,7 @@ protected:
     reg::Register cds1{locale};
 };
 
-TEST_F(RecordViewTest, TitleListReadsWhatTheWalkByPositionReadsAndLeavesThePosition) {
+TEST_F(RegisterReadingTest, TitleListReadsWhatTheWalkByPositionReadsAndLeavesThePosition) {
     for (const bool filtered : {false, true}) {
         cds1.SetFilter(filtering::KeywordFilter("Bau"));
         cds1.SetFiltered(filtered);
@@ -65,13 +68,13 @@ TEST_F(RecordViewTest, TitleListReadsWhatTheWalkByPositionReadsAndLeavesThePosit
     }
 }
 
-TEST_F(RecordViewTest, TitleListOfAnEmptyViewHasNoLineSelected) {
+TEST_F(RegisterReadingTest, TitleListOfAnEmptyViewHasNoLineSelected) {
     cds1.SetFilter(filtering::KeywordFilter("nirgends"));
     cds1.SetFiltered(true);
     EXPECT_EQ(app::ReadTitleList(cds1), app::TitleList{});
 }
 
-TEST_F(RecordViewTest, TitleListLinesAreTheTitlesNewestFirstWithAnEmptyLineForNoTitle) {
+TEST_F(RegisterReadingTest, TitleListLinesAreTheTitlesNewestFirstWithAnEmptyLineForNoTitle) {
     cds1.SetRecNo(2);
     const app::TitleList read = app::ReadTitleList(cds1);
     const std::vector<std::string_view> expected = {"T6", "T5", "", "T3", "T2", "T1"};
@@ -82,7 +85,7 @@ TEST_F(RecordViewTest, TitleListLinesAreTheTitlesNewestFirstWithAnEmptyLineForNo
     EXPECT_EQ(read.selectedLine, 4);
 }
 
-TEST_F(RecordViewTest, TitleListReadAgainIntoTheSameListHoldsOnlyTheNewLines) {
+TEST_F(RegisterReadingTest, TitleListReadAgainIntoTheSameListHoldsOnlyTheNewLines) {
     app::TitleList list;
     cds1.SetRecNo(6);
     app::ReadTitleList(cds1, list);
@@ -98,16 +101,16 @@ TEST_F(RecordViewTest, TitleListReadAgainIntoTheSameListHoldsOnlyTheNewLines) {
     EXPECT_EQ(list, app::TitleList{});
 }
 
-TEST_F(RecordViewTest, PendingRecordEnablesEveryMoveAndShowsMinusOne) {
+TEST_F(RegisterReadingTest, PendingRecordEnablesEveryMoveAndShowsMinusOne) {
     cds1.Append();
-    const app::RecordDisplay shown = app::ReadRecordDisplay(cds1);
+    const app::ShownRecord shown = app::ReadShownRecord(cds1);
     EXPECT_EQ(shown.recNo, "-1");
     EXPECT_EQ(shown.recordCount, "6");
     EXPECT_TRUE(shown.titel.empty());
     EXPECT_TRUE(shown.deleteEnabled && shown.nextLastEnabled && shown.priorFirstEnabled);
 }
 
-TEST_F(RecordViewTest, StoredRecordIsLastInViewUnlessTheFilterTookItOut) {
+TEST_F(RegisterReadingTest, StoredRecordIsLastInViewUnlessTheFilterTookItOut) {
     cds1.SetFilter(filtering::KeywordFilter("Bau"));
     cds1.SetFiltered(true);
     cds1.SetRecNo(1);
@@ -150,7 +153,7 @@ const MemoRow kMemos[] = {
     {"LoneCarriageReturnStays", "a\rb", "a\rb"},
 };
 
-INSTANTIATE_TEST_SUITE_P(RecordView, MemoTextTest, testing::ValuesIn(kMemos),
+INSTANTIATE_TEST_SUITE_P(MemoText, MemoTextTest, testing::ValuesIn(kMemos),
                          [](const testing::TestParamInfo<MemoRow>& info) { return std::string(info.param.name); });
 
 struct DeleteRow {
@@ -175,7 +178,7 @@ const DeleteRow kDeletes[] = {
     {"PendingRecordAsksForMinusOne", -1, 3, -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(RecordView, PositionAfterDeleteTest, testing::ValuesIn(kDeletes),
+INSTANTIATE_TEST_SUITE_P(RecordPositions, PositionAfterDeleteTest, testing::ValuesIn(kDeletes),
                          [](const testing::TestParamInfo<DeleteRow>& info) { return std::string(info.param.name); });
 
 TEST(FileDialogTest, OpensInTheFolderOfTheFileChosenLastAndShowsItsName) {
@@ -196,7 +199,7 @@ TEST(FileDialogTest, OpensInTheFolderOfTheFileChosenLastAndShowsItsName) {
     EXPECT_EQ(dialog.Execute(dialogs), std::nullopt) << "a cancel keeps folder and name";
 }
 
-class KeepingPendingRecordTest : public RecordViewTest {};
+class KeepingPendingRecordTest : public RegisterReadingTest {};
 
 TEST_F(KeepingPendingRecordTest, PendingRecordIsBegunAgainAfterTheStepAndAfterItsFailure) {
     cds1.Append();

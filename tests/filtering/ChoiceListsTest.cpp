@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 #include <random>
-#include <stdexcept>
 
 #include "filtering/SelectionSort.h"
 #include "filtering/SplitText.h"
@@ -217,46 +216,6 @@ TEST(ChoiceListsLiteralTest, MatchesTheLiteralRoutineOnRandomRegisters) {
         ASSERT_EQ(collected.categories, literal.lists.categories) << "round " << round;
         ASSERT_EQ(collected.keywords, literal.lists.keywords) << "round " << round;
     }
-}
-
-struct RankCase {
-    const char* name;
-    std::size_t size;
-    std::uint32_t distinct;  // ranks drawn from 0..distinct-1
-    std::uint32_t spread;    // and multiplied by it, so that some ranks stay unused
-};
-
-void PrintTo(const RankCase& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class SelectionSortOrderOfRanksTest : public testing::TestWithParam<RankCase> {};
-
-// The tournament of SelectionSortOrder is checked against the sort as written; the ranks must
-// give the same exchanges.
-TEST_P(SelectionSortOrderOfRanksTest, EqualsTheTournament) {
-    const RankCase& row = GetParam();
-    std::mt19937 random(static_cast<unsigned>(row.size * 31 + row.distinct));
-    for (int round = 0; round < 200; ++round) {
-        std::vector<std::uint32_t> ranks(row.size);
-        for (std::uint32_t& rank : ranks) {
-            rank = static_cast<std::uint32_t>(random() % row.distinct) * row.spread;
-        }
-        ASSERT_EQ(SelectionSortOrderOfRanks(ranks, row.distinct * row.spread),
-                  SelectionSortOrder(ranks, std::less<std::uint32_t>()))
-            << "round " << round;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Arrays, SelectionSortOrderOfRanksTest,
-                         testing::Values(RankCase{"Empty", 0, 1, 1}, RankCase{"Single", 1, 1, 1},
-                                         RankCase{"AllEqual", 40, 1, 1}, RankCase{"FewRanksManyTies", 60, 3, 1},
-                                         RankCase{"SomeTies", 200, 150, 1}, RankCase{"NearlyDistinct", 300, 5000, 1},
-                                         RankCase{"UnusedRanksBetween", 100, 20, 7}),
-                         [](const testing::TestParamInfo<RankCase>& info) { return std::string(info.param.name); });
-
-TEST(SelectionSortOrderOfRanksTest, RefusesARankAtTheLimit) {
-    EXPECT_THROW(SelectionSortOrderOfRanks({0, 3, 1}, 3), std::invalid_argument);
 }
 
 // Spellings that collate alike, differ only in A-Z case, carry blanks or umlauts.

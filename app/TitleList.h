@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ostream>
+
+#include "app/TextLines.h"
+#include "register/Register.h"
+
+namespace app {
+
+// What FillTitleList puts into the title list: line i is the title at position n - i.
+struct TitleList {
+    TextLines titles;
+    int selectedLine = -1;  // -1: no line selected
+
+    bool operator==(const TitleList&) const = default;
+};
+
+void PrintTo(const TitleList& list, std::ostream* os);
+
+// Leaves the register at the position it had on entry.
+TitleList ReadTitleList(reg::Register& records);
+// The same into `list`, whose earlier lines are replaced.
+void ReadTitleList(reg::Register& records, TitleList& list);
+
+}  // namespace app

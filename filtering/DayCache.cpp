@@ -1,0 +1,89 @@
+#include "filtering/DayCache.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "filtering/SelectionSort.h"
+
+namespace filtering {
+
+namespace {
+
+// Ranks for a newest-first order: the number of distinct later days.
+std::vector<std::uint32_t> RanksNewestFirst(const std::vector<std::int32_t>& serials) {
+    std::vector<std::int32_t> distinct = serials;
+    std::sort(distinct.begin(), distinct.end(), std::greater<std::int32_t>());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<std::uint32_t> ranks;
+    ranks.reserve(serials.size());
+    for (std::int32_t serial : serials) {
+        const auto later = std::lower_bound(distinct.begin(), distinct.end(), serial, std::greater<std::int32_t>());
+        ranks.push_back(static_cast<std::uint32_t>(later - distinct.begin()));
+    }
+    return ranks;
+}
+
+}  // namespace
+
+std::vector<std::string> SortNewestFirst(const DistinctTexts& texts, const std::vector<std::int32_t>& serials) {
+    const std::vector<std::size_t> order =
+        SelectionSortOrderOfRanks(RanksNewestFirst(serials), static_cast<std::uint32_t>(serials.size()));
+    std::vector<std::string> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t index : order) {
+        sorted.emplace_back(texts.TextAt(index));
+    }
+    return sorted;
+}
+
+void DayCache::NextGeneration() {
+    if (++FGeneration == 0) {
+        for (Day& day : FDays) {
+            day.met = 0;
+        }
+        FGeneration = 1;
+    }
+}
+
+std::vector<std::string> DayCache::NewestFirst(const std::vector<std::uint32_t>& days,
+                                               const platform::LocaleServices& locale) {
+    DistinctTexts texts;
+    std::vector<std::int32_t> serials;
+    serials.reserve(days.size());
+    for (std::uint32_t index : days) {
+        Day& day = FDays[index];
+        if (!day.text) {
+            day.text = locale.FormatDate(platform::Date::FromSerial(day.serial));
+        }
+        if (texts.Add(*day.text)) {
+            serials.push_back(day.serial);
+        }
+    }
+    return SortNewestFirst(texts, serials);
+}
+
+void DayCache::KeepOnly(const std::vector<std::uint32_t>& days) {
+    DayCache kept;
+    kept.FGeneration = FGeneration;
+    std::vector<std::uint32_t> ignored;
+    for (std::uint32_t index : days) {
+        kept.Meet(platform::Date::FromSerial(FDays[index].serial), ignored);
+        kept.FDays.back().text = std::move(FDays[index].text);
+    }
+    *this = std::move(kept);
+}
+
+void DayCache::Grow() {
+    FSlots.assign(2 * FSlots.size(), 0);
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t index = 0; index < FDays.size(); ++index) {
+        std::size_t slot = SlotOf(FDays[index].serial, mask);
+        while (FSlots[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        FSlots[slot] = static_cast<std::uint32_t>(index + 1);
+    }
+}
+
+}  // namespace filtering

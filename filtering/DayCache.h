@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filtering/DistinctTexts.h"
+#include "filtering/SlotTable.h"
+#include "platform/Date.h"
+#include "platform/LocaleServices.h"
+
+namespace filtering {
+
+// The days met, kept from one call to the next with their date texts, which depend on the day
+// and the locale alone. Marked by generation like the TextCache.
+class DayCache {
+public:
+    std::size_t Size() const { return FDays.size(); }
+
+    void NextGeneration();
+
+    // Appends the day's index to `met` when this call has not met the day yet.
+    void Meet(platform::Date date, std::vector<std::uint32_t>& met) {
+        const std::size_t mask = FSlots.size() - 1;
+        std::size_t slot = SlotOf(date.Serial(), mask);
+        std::uint32_t index = 0;
+        for (;; slot = (slot + 1) & mask) {
+            if (FSlots[slot] == 0) {
+                index = CheckedPlace(FDays.size(), "too many days for a choice list");
+                FDays.push_back({.serial = date.Serial(), .met = 0, .text = {}});
+                FSlots[slot] = index + 1;
+                if (2 * FDays.size() > FSlots.size()) {
+                    Grow();
+                }
+                break;
+            }
+            if (FDays[FSlots[slot] - 1].serial == date.Serial()) {
+                index = FSlots[slot] - 1;
+                break;
+            }
+        }
+        if (FDays[index].met != FGeneration) {
+            FDays[index].met = FGeneration;
+            met.push_back(index);
+        }
+    }
+
+    // The date texts of the days, newest first. The short date format carries a four-digit
+    // year, so distinct days give distinct texts; should two ever meet, the first day met keeps
+    // the text.
+    std::vector<std::string> NewestFirst(const std::vector<std::uint32_t>& days,
+                                         const platform::LocaleServices& locale);
+
+    // Forgets every day but those of `days`.
+    void KeepOnly(const std::vector<std::uint32_t>& days);
+
+private:
+    struct Day {
+        std::int32_t serial;
+        std::uint32_t met;
+        std::optional<std::string> text;  // made when first listed
+    };
+
+    static std::size_t SlotOf(std::int32_t serial, std::size_t mask) {
+        return (static_cast<std::uint32_t>(serial) * 0x9E3779B1U) & mask;
+    }
+
+    void Grow();
+
+    std::vector<Day> FDays;
+    std::vector<std::uint32_t> FSlots = std::vector<std::uint32_t>(64);  // index + 1, 0: free
+    std::uint32_t FGeneration = 0;
+};
+
+// The texts in the order of their days, newest first, as the selection sort leaves them: only a
+// strictly later day beats the pick. serials[i] is the day of texts.TextAt(i).
+std::vector<std::string> SortNewestFirst(const DistinctTexts& texts, const std::vector<std::int32_t>& serials);
+
+}  // namespace filtering

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "filtering/SlotTable.h"
+#include "filtering/TextWords.h"
+#include "platform/LocaleServices.h"
+
+namespace filtering {
+
+// Every text met as a category or keyword, kept from one call to the next with what depends on
+// the text alone: its collation key (made once the text first stands in a list; making keys is
+// most of the cost of sorting), its place among all keys made, and its keyword class (the texts
+// that differ only in the case of A to Z). A call marks what it meets with its generation,
+// so the duplicate tests need no table of their own.
+//
+// A large register gives some 100,000 texts and 400,000 lookups per call, so the layout is
+// chosen for memory: what a lookup reads (the text and its marks) stands together in one buffer,
+// in the order first met, and a call tries the texts of the last call in their order before it
+// looks a text up.
+class TextCache {
+public:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    std::size_t Size() const { return FEntries.size(); }
+
+    // Starts a call: nothing is marked as met.
+    void NextGeneration();
+
+    // Appends to `met` the entry of each non-empty text that this call has not met as a
+    // category yet, in order.
+    template <class ForEachText>
+    void MeetCategories(ForEachText forEachText, std::vector<std::uint32_t>& met) {
+        MeetInOrder(forEachText, FLastCategories, [&](std::uint32_t place) {
+            Head head = HeadAt(place);
+            if (head.categoryMet != FGeneration) {
+                head.categoryMet = FGeneration;
+                SetHead(place, head);
+                met.push_back(head.entry);
+            }
+        });
+    }
+
+    // Appends to `met` the entry of each non-empty text whose keyword class this call has not
+    // met yet, in order.
+    template <class ForEachText>
+    void MeetKeywords(ForEachText forEachText, std::vector<std::uint32_t>& met) {
+        MeetInOrder(forEachText, FLastKeywords, [&](std::uint32_t place) {
+            Head head = HeadAt(place);
+            if (head.keywordClass == kNone) {
+                head.keywordClass = ClassOf(TextOfPlace(place), place);
+                SetHead(place, head);
+            }
+            if (FClasses[head.keywordClass].met != FGeneration) {
+                FClasses[head.keywordClass].met = FGeneration;
+                met.push_back(head.entry);
+            }
+        });
+    }
+
+    std::string_view TextAt(std::uint32_t entry) const { return TextOfPlace(FEntries[entry].place); }
+
+    // The entries' texts ascending by collation key, in the order the selection sort leaves.
+    std::vector<std::string> Sorted(const std::vector<std::uint32_t>& entries, const platform::LocaleServices& locale);
+
+    // Forgets every text but those of `entries`, keeping their keys and their order.
+    void KeepOnly(const std::vector<std::uint32_t>& entries);
+
+private:
+    // Stands in FTexts in front of each text.
+    struct Head {
+        std::uint32_t entry;
+        std::uint32_t length;
+        std::uint32_t keywordClass;  // kNone until the text is met as a keyword
+        std::uint32_t categoryMet;   // the generation that last met it as a category
+    };
+
+    struct Entry {
+        std::uint32_t hash;
+        std::uint32_t place;     // of its Head in FTexts
+        std::uint32_t keyPlace;  // kNone until the key is made
+        std::uint32_t keyLength;
+        std::uint64_t head;  // the key's first eight bytes, see KeyHead
+    };
+
+    struct KeywordClass {
+        std::uint32_t place;  // of the text that made the class, for comparing
+        std::uint32_t met;    // the generation that last met it
+    };
+
+    Head HeadAt(std::uint32_t place) const {
+        Head head;
+        std::memcpy(&head, FTexts.data() + place, sizeof head);
+        return head;
+    }
+    void SetHead(std::uint32_t place, const Head& head) { std::memcpy(FTexts.data() + place, &head, sizeof head); }
+    std::string_view TextOfPlace(std::uint32_t place) const {
+        return std::string_view(FTexts).substr(place + sizeof(Head), HeadAt(place).length);
+    }
+    std::string_view KeyOf(const Entry& e) const { return std::string_view(FKeys).substr(e.keyPlace, e.keyLength); }
+
+    bool KeyLess(std::uint32_t a, std::uint32_t b) const {
+        const Entry& x = FEntries[a];
+        const Entry& y = FEntries[b];
+        if (x.head != y.head) {
+            return x.head < y.head;
+        }
+        return KeyOf(x) < KeyOf(y);
+    }
+
+    // Calls meet(place) for the Head of each non-empty text in order. A call mostly meets the
+    // texts of the last one in the same order (an edit moves one record to the end), so each text
+    // is first compared with the one that came at its turn last time, which is read from memory
+    // in order; only a text that differs is looked up, and the guesses skip ahead past a gap.
+    template <class ForEachText, class Meet>
+    void MeetInOrder(ForEachText forEachText, std::vector<std::uint32_t>& last, Meet meet) {
+        constexpr std::size_t kSkip = 8;
+        std::vector<std::uint32_t> current;
+        current.reserve(last.size() + kSkip);
+        std::size_t guess = 0;
+        forEachText([&](std::string_view text) {
+            if (text.empty()) {
+                return;
+            }
+            std::uint32_t place = 0;
+            if (guess < last.size() && SameText<false>(TextOfPlace(last[guess]), text)) {
+                place = last[guess++];
+            } else {
+                place = Find(text, ExactHash(text));
+                for (std::size_t ahead = guess + 1; ahead < last.size() && ahead <= guess + kSkip; ++ahead) {
+                    if (last[ahead] == place) {
+                        guess = ahead + 1;
+                        break;
+                    }
+                }
+            }
+            current.push_back(place);
+            meet(place);
+        });
+        last = std::move(current);
+    }
+
+    // The place of the Head of `text` (hashed by ExactHash), added when new.
+    std::uint32_t Find(std::string_view text, std::uint32_t hash);
+
+    // The keyword class of a text new to the keywords: that of a text equal to it but for the
+    // case of A to Z, or a new one.
+    std::uint32_t ClassOf(std::string_view text, std::uint32_t place);
+
+    void MakeKey(std::uint32_t entry, const platform::LocaleServices& locale);
+
+    void StoreKey(std::uint32_t entry, std::string_view key);
+
+    // Copies an entry of `from` with its key, but unmet and without keyword class; returns the
+    // new entry.
+    std::uint32_t TakeOver(const TextCache& from, std::uint32_t entry);
+
+    // Puts the keys made since the last call into the order.
+    void Order();
+
+    std::string FTexts;  // each text behind its Head
+    std::string FKeys;
+    std::vector<Entry> FEntries;
+    std::vector<Slot> FSlots = std::vector<Slot>(64);  // places in FTexts
+    std::vector<KeywordClass> FClasses;
+    std::vector<Slot> FClassSlots = std::vector<Slot>(64);
+    std::vector<std::uint32_t> FOrder;      // the keyed entries by key
+    std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
+    std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder
+    std::vector<std::uint32_t> FListIndex;  // by entry, kNone but while Sorted runs
+    // The places of the texts the last call met, in order, for MeetInOrder.
+    std::vector<std::uint32_t> FLastCategories;
+    std::vector<std::uint32_t> FLastKeywords;
+    std::uint32_t FGeneration = 0;
+};
+
+}  // namespace filtering
