@@ -1,6 +1,10 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 namespace app {
 
@@ -10,9 +14,37 @@ constexpr const char* kUsage =
     "Aufruf: kolvaro [DATEI]\n"
     "Kolvaro - das Verzeichnis der Beschlüsse.\n"
     "\n"
-    "  DATEI          eine Registerdatei (.xml), die beim Start geöffnet wird\n"
+    "  DATEI          eine Registerdatei (.xml), die beim Start geöffnet wird;\n"
+    "                 gibt es sie noch nicht, legt \"Speichern\" sie an\n"
     "  -h, --help     diese Hilfe zeigen und beenden\n"
     "  -v, --version  die Version zeigen und beenden\n";
+
+// The options that QGuiApplication, QApplication and the X11 platform take from the command
+// line; Qt accepts each with one dash or two.
+constexpr std::array<std::string_view, 16> kQtOptionsWithValue = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "icon",   "name",
+    "visual",
+};
+constexpr std::array<std::string_view, 5> kQtFlags = {"reverse", "testability", "widgetcount", "sync", "nograb"};
+// Only these are also read in the form -NAME=VALUE.
+constexpr std::array<std::string_view, 2> kQtOptionsWithJoinedValue = {"style", "stylesheet"};
+
+bool Contains(auto const& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+CommandLine Answer(CommandLine::Action action, std::string message) {
+    CommandLine result;
+    result.action = action;
+    result.message = std::move(message);
+    return result;
+}
+
+CommandLine Failure(const std::string& text) {
+    return Answer(CommandLine::Action::Fail, "kolvaro: " + text + "\n" + kUsage);
+}
 
 }  // namespace
 
@@ -22,20 +54,44 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && (argument == "-h" || argument == "--help")) {
-            return {CommandLine::Action::PrintHelp, std::nullopt, kUsage};
+            return Answer(CommandLine::Action::PrintHelp, kUsage);
         }
         if (!optionsEnded && (argument == "-v" || argument == "--version")) {
-            return {CommandLine::Action::PrintVersion, std::nullopt, "Kolvaro " KOLVARO_VERSION "\n"};
+            return Answer(CommandLine::Action::PrintVersion, "Kolvaro " KOLVARO_VERSION "\n");
         }
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
             continue;
         }
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            return {CommandLine::Action::Fail, std::nullopt, "kolvaro: unbekannte Option " + argument + "\n" + kUsage};
+            std::string_view name = std::string_view(argument).substr(argument.starts_with("--") ? 2 : 1);
+            std::optional<std::string> value;
+            if (const std::size_t equals = name.find('=');
+                equals != std::string_view::npos && Contains(kQtOptionsWithJoinedValue, name.substr(0, equals))) {
+                value = std::string(name.substr(equals + 1));
+                name = name.substr(0, equals);
+            }
+            if (Contains(kQtFlags, name) && !value) {
+                continue;
+            }
+            if (!Contains(kQtOptionsWithValue, name)) {
+                return Failure("unbekannte Option " + argument);
+            }
+            if (!value) {
+                if (i + 1 == arguments.size()) {
+                    return Failure("der Option " + argument + " fehlt ihr Wert");
+                }
+                value = arguments[++i];
+            }
+            if (name == "platform") {
+                result.platform = *value;
+            } else if (name == "display") {
+                result.display = *value;
+            }
+            continue;
         }
         if (result.fileName) {
-            return {CommandLine::Action::Fail, std::nullopt, std::string("kolvaro: nur eine Datei\n") + kUsage};
+            return Failure("nur eine Datei");
         }
         // The register remembers the full path, as a file dialog would return it.
         std::error_code error;

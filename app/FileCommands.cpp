@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "app/BusyCursor.h"
 #include "app/PendingRecord.h"
 #include "app/TformMain.h"
@@ -21,7 +24,21 @@ void TformMain::OpenFileAtStart(const std::string& fileName) {
     platform::RunGuarded(FDialogs, [&] {
         // The dialog would have shown the file, so it shows it next time.
         OpenDialog1.Remember(fileName);
-        OpenRegisterFile(fileName);
+        std::error_code error;
+        if (!std::filesystem::exists(fileName, error) && !error) {
+            // As in an editor: a name that is not yet a file is the file "Speichern" creates.
+            FUi->mnuSpeichern->setEnabled(true);
+            FFileName = fileName;
+            return;
+        }
+        try {
+            OpenRegisterFile(fileName);
+        } catch (...) {
+            // A failed load closes the register; at start that would leave a window in which
+            // no command works, so the empty register of the start comes back.
+            cds1.Open(reg::RegisterImage());
+            throw;
+        }
     });
 }
 
@@ -59,6 +76,8 @@ void TformMain::mnuSpeichernunterClick() {
 
 bool TformMain::SaveAs() {
     FUi->mnuSpeichern->setEnabled(true);
+    // A closed register has nothing to write; asking for a name first would only hide that.
+    cds1.CheckActive();
     const std::optional<std::string> fileName = SaveDialog1.Execute(FDialogs);
     if (!fileName) {
         return false;
@@ -70,13 +89,15 @@ bool TformMain::SaveAs() {
 }
 
 void TformMain::SaveRegister(const std::string& fileName) {
+    // The register writes nothing while closed; saying so keeps a failure from passing for a save.
+    cds1.CheckActive();
     // Saving drops a pending new record; it is begun again so that the boxes, which still show
     // it, and the record that "Übernehmen" stores stay one.
     app::KeepingPendingRecord(cds1, [&] { cds1.SaveToFile(fileName); });
 }
 
 bool TformMain::AskSaveChanges() {
-    if (FModified != 1) {
+    if (!HasUnsavedChanges()) {
         return true;
     }
     if (platform::AskQuestion(FDialogs, "Die Daten speichern?")) {

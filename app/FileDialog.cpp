@@ -22,6 +22,18 @@ std::optional<std::string> FileDialog::Execute(platform::DialogService& dialogs)
 
 void FileDialog::Remember(const std::string& fileName) {
     FRequest.fileName = fileName;
+    SetFolderOf(fileName);
+}
+
+void FileDialog::StartBeside(const std::string& fileName) {
+    if (fileName.empty() || fileName == FBeside) {
+        return;
+    }
+    FBeside = fileName;
+    SetFolderOf(fileName);
+}
+
+void FileDialog::SetFolderOf(const std::string& fileName) {
     const std::string folder = std::filesystem::path(fileName).parent_path().string();
     if (!folder.empty()) {
         FRequest.initialFolder = folder;

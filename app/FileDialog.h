@@ -22,9 +22,15 @@ public:
     std::optional<std::string> Execute(platform::DialogService& dialogs);
     // Opens next time where `fileName` lies, showing its name.
     void Remember(const std::string& fileName);
+    // Opens in the folder of `fileName` (keeping the name shown) when that file is another than
+    // at the last call; a file chosen in the dialog meanwhile keeps its folder until then.
+    void StartBeside(const std::string& fileName);
 
 private:
+    void SetFolderOf(const std::string& fileName);
+
     platform::FileDialogRequest FRequest;
+    std::string FBeside;
 };
 
 }  // namespace app

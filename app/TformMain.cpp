@@ -1,7 +1,6 @@
 #include "app/TformMain.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QListView>
@@ -11,6 +10,7 @@
 
 #include "about/TformAbout.h"
 #include "app/ChoiceListModel.h"
+#include "app/DocumentsFolder.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -124,10 +124,11 @@ void TformMain::ConnectHandlers() {
 
 void TformMain::FormCreate() {
     FModified = 0;
-    const std::string home = QDir::homePath().toStdString();
-    OpenDialog1.SetInitialFolder(home);
-    SaveDialog1.SetInitialFolder(home);
-    SaveDialog2.SetInitialFolder(home);
+    const std::string documents = app::DocumentsFolder();
+    OpenDialog1.SetInitialFolder(documents);
+    SaveDialog1.SetInitialFolder(documents);
+    // Until there is a register file, beside which the export dialog then starts.
+    SaveDialog2.SetInitialFolder(documents);
     MarkFilterPanel("alle");
 }
 
@@ -178,10 +179,14 @@ void TformMain::mnuAboutClick() {
     });
 }
 
-void TformMain::closeEvent(QCloseEvent* event) {
+bool TformMain::MayClose() {
     bool mayClose = false;
     const bool ranToEnd = platform::RunGuarded(FDialogs, [&] { mayClose = FormClose(); });
-    if (ranToEnd && mayClose) {
+    return ranToEnd && mayClose;
+}
+
+void TformMain::closeEvent(QCloseEvent* event) {
+    if (MayClose()) {
         event->accept();
     } else {
         event->ignore();

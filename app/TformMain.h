@@ -42,6 +42,8 @@ public:
 
     reg::Register& DataSet() { return cds1; }
     std::int32_t Modified() const { return FModified; }
+    // Only the value 1 counts as modified.
+    bool HasUnsavedChanges() const { return FModified == 1; }
     const std::string& FileName() const { return FFileName; }
     const app::FileDialog& OpenDialog() const { return OpenDialog1; }
     const app::FileDialog& SaveDialog() const { return SaveDialog1; }
@@ -56,6 +58,10 @@ public:
     void ShowRecord();
     void FillTitleList();
     void FillChoiceLists();
+
+    // Whether the window may close now: asks about unsaved changes and saves as closing the
+    // window does, errors in the general error box. Also what a logout asks.
+    bool MayClose();
 
     // The handlers; each body runs guarded, so none lets an error out.
     void mnuOeffnenClick();

@@ -1,29 +1,32 @@
 #include <QApplication>
+#include <QLocale>
 
 #include <malloc.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "about/TformAbout.h"
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
+#include "app/ProgramIcon.h"
+#include "app/SessionEnd.h"
 #include "app/TformMain.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtTranslations.h"
 
 namespace {
 
 // Prints help, version or a usage error; true when the program is to end with `exitCode`.
-bool Answered(const app::CommandLine& commandLine, bool reportFailure, int& exitCode) {
+bool Answered(const app::CommandLine& commandLine, int& exitCode) {
     switch (commandLine.action) {
         case app::CommandLine::Action::Start:
             return false;
         case app::CommandLine::Action::Fail:
-            if (!reportFailure) {
-                return false;
-            }
             std::fputs(commandLine.message.c_str(), stderr);
             exitCode = 2;
             return true;
@@ -37,11 +40,16 @@ bool Answered(const app::CommandLine& commandLine, bool reportFailure, int& exit
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Help and version need no window, so they are answered before Qt looks for a display. An
-    // unknown option is judged only after Qt has taken its own (-platform, -style, ...).
+    // The command line is answered before Qt looks for a display, which it aborts without.
     int exitCode = 0;
-    if (Answered(app::ParseCommandLine(std::vector<std::string>(argv, argv + argc)), false, exitCode)) {
+    const app::CommandLine commandLine = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (Answered(commandLine, exitCode)) {
         return exitCode;
+    }
+    if (const std::optional<std::string> missing =
+            app::MissingDisplayMessage(commandLine, app::DisplayEnvironment::FromProcess())) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
     }
 
     // Opening a register frees the previous one's strings just before it allocates as many
@@ -52,15 +60,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kolvaro"));
     // Lets Wayland desktops tie the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kolvaro"));
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments()) {
-        arguments.push_back(argument.toStdString());
-    }
-    const app::CommandLine commandLine = app::ParseCommandLine(arguments);
-    if (Answered(commandLine, true, exitCode)) {
-        return exitCode;
-    }
+    // X11 window managers take the icon from the window itself; every window gets this one.
+    QApplication::setWindowIcon(app::ProgramIcon());
     platform::InstallFontSubstitutes();
+    const platform::QtTranslations qtTranslations{QLocale()};
 
     const platform::LocaleServices locale = platform::LocaleServices::FromEnvironment();
     platform::QtDialogService dialogs;
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
     dialogs.SetParentWindow(&formMain);
     TformAbout formAbout(dialogs);
     formMain.AttachAboutWindow(formAbout);
+    const app::SessionEnd sessionEnd(formMain);
 
     formMain.show();
     if (commandLine.fileName) {

@@ -49,8 +49,11 @@ const reg::RegisterImage& Image() {
          MakeRecord(3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt),
          MakeRecord(4, "O'Neil", platform::Date::FromYmd(2024, 2, 29), "ßtraße und Öl", "Ärger; Umbau", "50 % mehr"),
          MakeRecord(5, "*", platform::Date::FromYmd(1, 1, 1), "#1 'zitiert'", "like = <>", "and or"),
-         MakeRecord(6, "vorstand", platform::Date::FromYmd(9999, 12, 31), "haushalt", "GELD", "\xF0\x9F\x98\x80")},
-        7};
+         MakeRecord(6, "vorstand", platform::Date::FromYmd(9999, 12, 31), "haushalt", "GELD", "\xF0\x9F\x98\x80"),
+         // U+212A and U+017F fold to ASCII letters; the rest is ASCII only.
+         MakeRecord(7, "\xE2\x84\xAA\xC3\xA4se", std::nullopt, "Ma\xC5\xBF\xC5\xBF", "KANAL, Sanierung",
+                    "Kanalsanierung Nord\r\nKANAL")},
+        8};
     return image;
 }
 
@@ -72,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expression) {
         for (const reg::Record& record : Image().records) {
             const bool passes = expression->Passes(record);
-            if (passes != expression->Passes(record, reg::FoldRecord(record))) {
-                Fail("folding once and folding on the fly disagree on record", std::to_string(record.ID));
+            if (passes != expression->PassesByFolding(record)) {
+                Fail("comparing stored texts and comparing folded copies disagree on record",
+                     std::to_string(record.ID));
             }
             if (expression->PassesAll() && !passes) {
                 Fail("an expression for every record drops record", std::to_string(record.ID));

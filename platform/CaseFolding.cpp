@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -111,6 +112,59 @@ std::string FoldCase(std::string_view utf8) {
     }
     out.resize(to);
     return out;
+}
+
+namespace {
+
+enum class FoldedMatch { Differs, Begins, Equals };
+
+// Walks `text` folded against `folded`: Equals when FoldCase(text) == folded, Begins when it
+// only begins with it, else Differs.
+FoldedMatch MatchFolded(std::string_view text, std::string_view folded) {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    while (to < folded.size()) {
+        if (from == text.size()) {
+            return FoldedMatch::Differs;
+        }
+        const auto byte = static_cast<unsigned char>(text[from]);
+        if (byte < 0x80) {
+            if (LowerAscii(byte) != folded[to]) {
+                return FoldedMatch::Differs;
+            }
+            ++from;
+            ++to;
+            continue;
+        }
+        const std::size_t start = from;
+        const char32_t cp = NextCodePoint(text, from);
+        char encoded[4];
+        std::size_t length = 1;
+        if (cp == kInvalidCodePoint) {
+            encoded[0] = text[start];
+        } else {
+            length = EncodeUtf8(Fold(cp), encoded);
+        }
+        const std::size_t compared = std::min(length, folded.size() - to);
+        if (std::memcmp(folded.data() + to, encoded, compared) != 0) {
+            return FoldedMatch::Differs;
+        }
+        if (compared < length) {
+            return FoldedMatch::Begins;  // `folded` ends inside this character's encoding
+        }
+        to += length;
+    }
+    return from == text.size() ? FoldedMatch::Equals : FoldedMatch::Begins;
+}
+
+}  // namespace
+
+bool FoldedStartsWith(std::string_view text, std::string_view folded) {
+    return MatchFolded(text, folded) != FoldedMatch::Differs;
+}
+
+bool FoldedEquals(std::string_view text, std::string_view folded) {
+    return MatchFolded(text, folded) == FoldedMatch::Equals;
 }
 
 bool IsAscii(std::string_view text) {

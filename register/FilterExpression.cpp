@@ -1,18 +1,14 @@
 #include "register/FilterExpression.h"
 
-#include <bit>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/CaseFolding.h"
+#include "platform/TextSearch.h"
 #include "platform/Utf8.h"
 
 namespace reg {
@@ -24,48 +20,6 @@ namespace {
 constexpr std::size_t kQuotedTokenLength = 40;
 
 enum class Operator { Equal, NotEqual, Like };
-
-// Where `needle` (at least one byte) first occurs in `text` at or after `from`, or npos.
-std::size_t FindIn(std::string_view text, std::string_view needle, std::size_t from) {
-    const std::size_t size = text.size();
-    const std::size_t length = needle.size();
-    if (length > size || from > size - length) {
-        return std::string_view::npos;
-    }
-    const char* data = text.data();
-#if defined(__SSE2__)
-    if (length >= 2) {
-        // Sixteen places at a time: only where both the needle's first and last byte fit is the
-        // rest compared. Several times faster than memmem on the texts of a register, which
-        // decides how long a search over 100 MB of descriptions takes.
-        const __m128i first = _mm_set1_epi8(needle.front());
-        const __m128i last = _mm_set1_epi8(needle.back());
-        std::size_t at = from;
-        for (; at + length + 15 <= size; at += 16) {
-            const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + length - 1));
-            auto candidates = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
-            while (candidates != 0) {
-                const std::size_t hit = at + static_cast<std::size_t>(std::countr_zero(candidates));
-                if (std::memcmp(data + hit + 1, needle.data() + 1, length - 2) == 0) {
-                    return hit;
-                }
-                candidates &= candidates - 1;
-            }
-        }
-        for (; at + length <= size; ++at) {
-            if (data[at] == needle.front() && data[at + length - 1] == needle.back() &&
-                std::memcmp(data + at + 1, needle.data() + 1, length - 2) == 0) {
-                return at;
-            }
-        }
-        return std::string_view::npos;
-    }
-#endif
-    const void* hit = memmem(data + from, size - from, needle.data(), length);
-    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-}
 
 // A "like" pattern: "%" matches any run of characters. Kept as the pieces between the "%"s, so
 // matching is a prefix check, a suffix check and an ordered search for each inner piece; taking
@@ -91,6 +45,52 @@ public:
             }
             start = end + 1;
         }
+        for (const std::string& piece : FInner) {
+            KeepLongerAsciiRun(piece);
+        }
+        KeepLongerAsciiRun(FTail);
+        FAnchorMayComeFromOthers = FAnchor.find_first_of("ks") != std::string::npos;
+        FRestIsAscii = platform::IsAscii(FTail) && std::all_of(FInner.begin(), FInner.end(), [](const std::string& p) {
+                           return platform::IsAscii(p);
+                       });
+    }
+
+    // Matches the text as stored, as Matches would match its folded form. Only a text that holds
+    // the pattern's longest ASCII run (caseless) can match; ASCII texts are matched in place, and
+    // only the rare other candidates are folded.
+    bool MatchesStored(std::string_view text) const {
+        if (!FHasWildcard) {
+            return platform::FoldedEquals(text, FHead);
+        }
+        if (!platform::FoldedStartsWith(text, FHead)) {
+            return false;
+        }
+        if (FTail.empty() && FInner.empty()) {
+            return true;
+        }
+        if (!FAnchor.empty() &&
+            !(FAnchorMayComeFromOthers ? platform::MayHoldWhenFolded(text, FAnchor)
+                                       : platform::FindAsciiCaseless(text, FAnchor) != std::string_view::npos)) {
+            return false;
+        }
+        if (!platform::IsAscii(text)) {
+            return Matches(platform::FoldCase(text));
+        }
+        // An ASCII text folds to itself in lower case, byte for byte: positions carry over.
+        if (!FRestIsAscii || text.size() < FHead.size() + FTail.size() ||
+            platform::FindAsciiCaseless(text, FTail, text.size() - FTail.size()) == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view middle = text.substr(0, text.size() - FTail.size());
+        std::size_t position = FHead.size();
+        for (const std::string& piece : FInner) {
+            const std::size_t hit = platform::FindAsciiCaseless(middle, piece, position);
+            if (hit == std::string_view::npos) {
+                return false;
+            }
+            position = hit + piece.size();
+        }
+        return true;
     }
 
     bool Matches(std::string_view text) const {
@@ -103,7 +103,7 @@ public:
         const std::string_view middle = text.substr(0, text.size() - FTail.size());
         std::size_t position = FHead.size();
         for (const std::string& piece : FInner) {
-            const std::size_t hit = FindIn(middle, piece, position);
+            const std::size_t hit = platform::FindBytes(middle, piece, position);
             if (hit == std::string_view::npos) {
                 return false;
             }
@@ -113,10 +113,30 @@ public:
     }
 
 private:
+    void KeepLongerAsciiRun(std::string_view piece) {
+        std::size_t start = 0;
+        while (start < piece.size()) {
+            while (start < piece.size() && static_cast<unsigned char>(piece[start]) >= 0x80) {
+                ++start;
+            }
+            std::size_t end = start;
+            while (end < piece.size() && static_cast<unsigned char>(piece[end]) < 0x80) {
+                ++end;
+            }
+            if (end - start > FAnchor.size()) {
+                FAnchor = std::string(piece.substr(start, end - start));
+            }
+            start = end;
+        }
+    }
+
     bool FHasWildcard = false;
     std::string FHead;  // the whole pattern when it has no wildcard
     std::string FTail;
     std::vector<std::string> FInner;
+    std::string FAnchor;  // the longest ASCII run of the inner pieces and the tail
+    bool FAnchorMayComeFromOthers = false;
+    bool FRestIsAscii = true;  // the inner pieces and the tail
 };
 
 struct Condition {
@@ -142,25 +162,14 @@ const std::optional<std::string>& TextOf(const Record& record, Field field) {
     }
 }
 
-template <typename Texts>  // FoldedTexts or const FoldedTexts
-auto& FoldedOf(Texts& folded, Field field) {
-    switch (field) {
-        case Field::Speziell:
-            return folded.Speziell;
-        case Field::Titel:
-            return folded.Titel;
-        case Field::Stichworte:
-            return folded.Stichworte;
-        default:
-            return folded.Beschreibung;
-    }
-}
-
 bool IsTextField(Field field) {
     return field != Field::ID && field != Field::Datum;
 }
 
-bool ConditionPasses(const Condition& condition, const Record& record, const FoldedTexts& folded) {
+// `Stored` compares the texts as stored (the fast way), else their folded copies (the plain way
+// that the fast one must agree with).
+template <bool Stored>
+bool ConditionPasses(const Condition& condition, const Record& record) {
     switch (condition.field) {
         case Field::ID: {
             const bool equal = record.ID == condition.number;
@@ -175,14 +184,29 @@ bool ConditionPasses(const Condition& condition, const Record& record, const Fol
     }
     // A field without value reads as the empty text for "=" and "<>" but contains nothing for
     // "like": a keyword search must never find a record without keywords.
-    const std::string& text = FoldedOf(folded, condition.field);
+    const std::optional<std::string>& value = TextOf(record, condition.field);
+    const std::string_view text = value ? std::string_view(*value) : std::string_view();
+    if constexpr (!Stored) {
+        const std::string folded = platform::FoldCase(text);
+        switch (condition.op) {
+            case Operator::Like:
+                return value.has_value() && condition.pattern.Matches(folded);
+            case Operator::Equal:
+                return condition.prefix ? folded.starts_with(condition.text) : folded == condition.text;
+            case Operator::NotEqual:
+                return condition.prefix ? !folded.starts_with(condition.text) : folded != condition.text;
+        }
+        return false;
+    }
     switch (condition.op) {
         case Operator::Like:
-            return TextOf(record, condition.field).has_value() && condition.pattern.Matches(text);
+            return value.has_value() && condition.pattern.MatchesStored(text);
         case Operator::Equal:
-            return condition.prefix ? text.starts_with(condition.text) : text == condition.text;
+            return condition.prefix ? platform::FoldedStartsWith(text, condition.text)
+                                    : platform::FoldedEquals(text, condition.text);
         case Operator::NotEqual:
-            return condition.prefix ? !text.starts_with(condition.text) : text != condition.text;
+            return condition.prefix ? !platform::FoldedStartsWith(text, condition.text)
+                                    : !platform::FoldedEquals(text, condition.text);
     }
     return false;
 }
@@ -376,22 +400,6 @@ private:
 
 }  // namespace
 
-FoldedTexts FoldRecord(const Record& record) {
-    FoldedTexts folded;
-    for (Field field : {Field::Speziell, Field::Titel, Field::Stichworte, Field::Beschreibung}) {
-        FoldField(record, field, folded);
-    }
-    return folded;
-}
-
-void FoldField(const Record& record, Field field, FoldedTexts& folded) {
-    if (!IsTextField(field)) {
-        return;
-    }
-    const std::optional<std::string>& text = TextOf(record, field);
-    FoldedOf(folded, field) = text ? platform::FoldCase(*text) : std::string();
-}
-
 struct FilterExpression::Impl {
     // Groups joined by "or", each a list of conditions joined by "and".
     std::vector<std::vector<Condition>> anyOf;
@@ -422,14 +430,17 @@ bool FilterExpression::Uses(Field field) const {
     return (FImpl->fieldsUsed & (1u << static_cast<unsigned>(field))) != 0;
 }
 
-bool FilterExpression::Passes(const Record& record, const FoldedTexts& folded) const {
-    if (FImpl->anyOf.empty()) {
+namespace {
+
+template <bool Stored>
+bool AnyGroupPasses(const std::vector<std::vector<Condition>>& anyOf, const Record& record) {
+    if (anyOf.empty()) {
         return true;
     }
-    for (const auto& group : FImpl->anyOf) {
+    for (const auto& group : anyOf) {
         bool all = true;
         for (const Condition& condition : group) {
-            if (!ConditionPasses(condition, record, folded)) {
+            if (!ConditionPasses<Stored>(condition, record)) {
                 all = false;
                 break;
             }
@@ -441,8 +452,14 @@ bool FilterExpression::Passes(const Record& record, const FoldedTexts& folded) c
     return false;
 }
 
+}  // namespace
+
 bool FilterExpression::Passes(const Record& record) const {
-    return Passes(record, FoldRecord(record));
+    return AnyGroupPasses<true>(FImpl->anyOf, record);
+}
+
+bool FilterExpression::PassesByFolding(const Record& record) const {
+    return AnyGroupPasses<false>(FImpl->anyOf, record);
 }
 
 }  // namespace reg

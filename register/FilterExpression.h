@@ -11,16 +11,6 @@
 
 namespace reg {
 
-// A record's texts as the filter compares them: case-folded once, so that evaluating a filter
-// never folds again.
-struct FoldedTexts {
-    std::string Speziell, Titel, Stichworte, Beschreibung;
-};
-FoldedTexts FoldRecord(const Record& record);
-// Folds one text field into `folded` (the empty text for no value), for caches that fold only
-// the fields a filter reads. ID and Datum are not folded.
-void FoldField(const Record& record, Field field, FoldedTexts& folded);
-
 // A parsed filter text: conditions "Field op 'constant'" joined by "and" / "or" ("and" binds
 // tighter). Parsed once; evaluated per record. Field names and words may be in any case. A
 // field without value compares as the empty text for "=" and "<>" and never passes "like".
@@ -35,10 +25,13 @@ public:
     ~FilterExpression();
 
     bool PassesAll() const;
-    // Whether a condition reads the field: only those folded texts need to be filled in.
+    // Whether a condition reads the field.
     bool Uses(Field field) const;
-    bool Passes(const Record& record, const FoldedTexts& folded) const;
-    bool Passes(const Record& record) const;  // folds on the fly; for tests
+    // Texts are compared as stored, without case; no folded copy of a record is made or kept.
+    bool Passes(const Record& record) const;
+    // The plain way to the same verdict: each text folded into a copy first. For the tests and
+    // the fuzz target that hold the fast way to it.
+    bool PassesByFolding(const Record& record) const;
 
 private:
     FilterExpression();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/AtomicFile.h"
+#include "platform/ParallelChunks.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/FilterExpression.h"
@@ -15,17 +16,11 @@ namespace reg {
 
 namespace {
 
-constexpr Field kTextFields[] = {Field::Speziell, Field::Titel, Field::Stichworte, Field::Beschreibung};
+// Fewer records are filtered faster on one core than threads start.
+constexpr std::size_t kRecordsPerThread = 8192;
 
-unsigned Bit(Field field) {
-    return 1u << static_cast<unsigned>(field);
-}
-
-// What the filter knows of a record: its folded texts (filled in per field on first need) and
-// whether it passes the filter in force.
+// What the filter knows of a record: whether it passes the filter in force.
 struct RecordCache {
-    FoldedTexts folded;
-    unsigned foldedFields = 0;
     bool passes = true;
 };
 
@@ -331,22 +326,19 @@ void Register::Evaluate(std::size_t index) {
         cache.passes = true;
         return;
     }
-    const FilterExpression& expression = *FImpl->expression;
-    const Record& record = FImpl->image.records[index];
-    for (Field field : kTextFields) {
-        if (expression.Uses(field) && (cache.foldedFields & Bit(field)) == 0) {
-            FoldField(record, field, cache.folded);
-            cache.foldedFields |= Bit(field);
-        }
-    }
-    cache.passes = expression.Passes(record, cache.folded);
+    cache.passes = FImpl->expression->Passes(FImpl->image.records[index]);
 }
 
 void Register::RefilterAll() {
     Impl& impl = *FImpl;
     impl.view.clear();
+    // Each chunk writes only its own records' flags.
+    platform::ForEachChunk(impl.image.records.size(), kRecordsPerThread, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            Evaluate(index);
+        }
+    });
     for (std::size_t index = 0; index < impl.image.records.size(); ++index) {
-        Evaluate(index);
         if (impl.cache[index].passes) {
             impl.view.push_back(index);
         }

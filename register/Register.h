@@ -31,6 +31,8 @@ public:
     const std::string& Name() const { return FName; }
     RegisterState State() const { return FState; }
     bool Active() const { return FState != RegisterState::Closed; }
+    // Fails with the closed-register error while the register is closed.
+    void CheckActive() const;
 
     // --- view and position ---
     int RecordCount() const;
@@ -93,7 +95,6 @@ private:
     struct Impl;
 
     [[noreturn]] void Fail(std::string_view text) const;  // "<name>: <text>"
-    void CheckActive() const;
     Field FieldNamed(std::string_view fieldName) const;
     bool FilterActive() const;
     void LeaveEdit();

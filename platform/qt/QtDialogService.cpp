@@ -1,7 +1,9 @@
 #include "platform/qt/QtDialogService.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -12,6 +14,27 @@ namespace {
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QString SuffixWithoutDot(const FileDialogRequest& request) {
+    QString suffix = FromUtf8(request.defaultExtension);
+    if (suffix.startsWith(QLatin1Char('.'))) {
+        suffix.remove(0, 1);
+    }
+    return suffix;
+}
+
+// Qt builds its own dialog's widgets only when the desktop's dialog is not used.
+bool UsedTheDesktopsDialog(const QFileDialog& dialog) {
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) == nullptr;
+}
+
+// Asks as Qt's own dialog asks, in its words and the user's language.
+bool MayReplace(const QString& fileName, QWidget* parent) {
+    const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                             .arg(QFileInfo(fileName).fileName());
+    return QMessageBox::warning(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
@@ -65,9 +88,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, 
 }
 
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request, QWidget* parent) {
+    // The desktop's own dialog where its platform theme or the desktop portal offers one; Qt's
+    // dialog otherwise, which is also what the tests drive.
     auto dialog = std::make_unique<QFileDialog>(parent);
-    // Qt's own dialog everywhere, so the default suffix and the overwrite question behave alike.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (request.kind == FileDialogKind::Open) {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         // A typed name of a missing file is accepted; the load reports it.
@@ -78,11 +101,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request, 
         dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     }
     dialog->setNameFilter(NameFiltersFromFilter(request.filter));
-    QString suffix = FromUtf8(request.defaultExtension);
-    if (suffix.startsWith(QLatin1Char('.'))) {
-        suffix.remove(0, 1);
-    }
-    dialog->setDefaultSuffix(suffix);
+    dialog->setDefaultSuffix(SuffixWithoutDot(request));
     if (!request.initialFolder.empty()) {
         dialog->setDirectory(FromUtf8(request.initialFolder));
     }
@@ -103,14 +122,33 @@ MessageAnswer QtDialogService::ShowMessageBox(const MessageBoxRequest& request) 
 
 std::optional<std::string> QtDialogService::ShowFileDialog(const FileDialogRequest& request) {
     const auto dialog = CreateFileDialog(request, FParentWindow);
-    if (dialog->exec() != QDialog::Accepted) {
-        return std::nullopt;
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        const QStringList chosen = dialog->selectedFiles();
+        if (chosen.isEmpty()) {
+            return std::nullopt;
+        }
+        if (!NeedsReplaceQuestion(request, UsedTheDesktopsDialog(*dialog), chosen.front()) ||
+            MayReplace(chosen.front(), FParentWindow)) {
+            return chosen.front().toStdString();
+        }
     }
-    const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty()) {
-        return std::nullopt;
+}
+
+bool NeedsReplaceQuestion(const FileDialogRequest& request, bool desktopsDialog, const QString& chosen) {
+    const QString suffix = SuffixWithoutDot(request);
+    if (!desktopsDialog || request.kind != FileDialogKind::Save || !request.overwritePrompt || suffix.isEmpty()) {
+        return false;
     }
-    return chosen.front().toStdString();
+    const QFileInfo file(chosen);
+    const QString ending = QLatin1Char('.') + suffix;
+    // Qt adds the suffix only to a name without a dot; a name that had one was asked about.
+    if (!file.fileName().endsWith(ending) || file.fileName().chopped(ending.size()).contains(QLatin1Char('.'))) {
+        return false;
+    }
+    return file.exists();
 }
 
 }  // namespace platform

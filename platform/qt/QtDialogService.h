@@ -32,6 +32,12 @@ private:
 std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, QWidget* parent = nullptr);
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
 
+// Whether `chosen`, from a save dialog that asks before replacing, may replace a file nobody was
+// asked about: the desktop's own dialog asks about the name as typed, and Qt adds the default
+// suffix only afterwards, so "liste" typed beside "liste.htm" would replace it silently. A name
+// typed with the suffix is then asked about twice, which is the lesser fault.
+bool NeedsReplaceQuestion(const FileDialogRequest& request, bool desktopsDialog, const QString& chosen);
+
 // "XML|*.xml" (label, bar, pattern, pairs repeated) as Qt's name filters: "XML (*.xml)".
 QString NameFiltersFromFilter(const std::string& filter);
 

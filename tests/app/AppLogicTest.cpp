@@ -199,6 +199,36 @@ TEST(FileDialogTest, OpensInTheFolderOfTheFileChosenLastAndShowsItsName) {
     EXPECT_EQ(dialog.Execute(dialogs), std::nullopt) << "a cancel keeps folder and name";
 }
 
+TEST(FileDialogTest, StartsBesideAnotherFileUntilAFileIsChosenInIt) {
+    testing_support::ScriptedDialogs dialogs;
+    app::FileDialog dialog(platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true);
+    dialog.SetInitialFolder("/home/nutzer/Dokumente");
+    const auto in = [](const char* folder, const char* name) {
+        auto expected = testing_support::SaveDialogHtml();
+        expected.initialFolder = folder;
+        expected.fileName = name;
+        return expected;
+    };
+
+    dialog.StartBeside("");
+    dialogs.Expect(in("/home/nutzer/Dokumente", ""), std::nullopt);
+    dialog.Execute(dialogs);
+
+    dialog.StartBeside("/daten/verein/liste.xml");
+    dialogs.Expect(in("/daten/verein", ""), "/srv/www/beschluesse.htm");
+    dialog.Execute(dialogs);
+
+    // The same file again: the folder chosen last stays.
+    dialog.StartBeside("/daten/verein/liste.xml");
+    dialogs.Expect(in("/srv/www", "/srv/www/beschluesse.htm"), std::nullopt);
+    dialog.Execute(dialogs);
+
+    dialog.StartBeside("/daten/chor/liste.xml");
+    dialogs.Expect(in("/daten/chor", "/srv/www/beschluesse.htm"), std::nullopt);
+    dialog.Execute(dialogs);
+    dialogs.VerifyAllUsed();
+}
+
 class KeepingPendingRecordTest : public RegisterReadingTest {};
 
 TEST_F(KeepingPendingRecordTest, PendingRecordIsBegunAgainAfterTheStepAndAfterItsFailure) {

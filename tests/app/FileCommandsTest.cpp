@@ -1,8 +1,8 @@
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <filesystem>
 
+#include "app/DocumentsFolder.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace app_tests {
@@ -27,7 +27,7 @@ const std::vector<Rec> kOnDisk = {
     {"11.05.2005", "", "Kasse", "Geld", ""},
 };
 
-const std::string kHome = QDir::homePath().toStdString();
+const std::string kStartFolder = app::DocumentsFolder();
 
 class FileCommandsTest : public MainWindowTest {
 protected:
@@ -90,7 +90,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheRegisterSwitchesTheFilterOffAndShowsTheL
     const std::string path = WriteRegisterFile("verzeichnis.xml", kOnDisk);
     Load(kInMemory);
     Pick("cbxStichwort", QStringLiteral("Geld"));
-    dialogs.Expect(In(OpenDialogXml(), kHome, ""), path);
+    dialogs.Expect(In(OpenDialogXml(), kStartFolder, ""), path);
     Choose("mnuOeffnen");
     dialogs.VerifyAllUsed();
 
@@ -107,7 +107,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheRegisterSwitchesTheFilterOffAndShowsTheL
     EXPECT_EQ(form.Modified(), 0);
     EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
     EXPECT_EQ(form.OpenDialog().InitialFolder(), FFolder.path().toStdString());
-    EXPECT_EQ(form.SaveDialog().InitialFolder(), kHome) << "each dialog keeps its own folder";
+    EXPECT_EQ(form.SaveDialog().InitialFolder(), kStartFolder) << "each dialog keeps its own folder";
 }
 
 TEST_F(FileCommandsTest, CancelledOpenDialogChangesNothing) {
@@ -181,17 +181,33 @@ TEST_F(FileCommandsTest, FailedLoadClosesTheRegisterAndKeepsEverythingElseButThe
     Click("btnNew");
     dialogs.VerifyAllUsed();
 
-    // A save of the closed register writes nothing and reports nothing.
-    const std::string target = PathOf("leer.xml");
-    SaveAs(target);
-    EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_EQ(form.Modified(), 0);
-
     dialogs.Expect(In(OpenDialogXml(), FFolder.path().toStdString(), missing), good);
     Choose("mnuOeffnen");
     dialogs.VerifyAllUsed();
     EXPECT_TRUE(cds1.Active());
     EXPECT_EQ(Counters(), QStringLiteral("2/2"));
+}
+
+TEST_F(FileCommandsTest, SavesAfterAFailedLoadReportTheClosedRegisterAndWriteNothing) {
+    Load(kInMemory);
+    const std::string current = PathOf("aktuell.xml");
+    SaveAs(current);
+    const std::string missing = PathOf("fehlt.xml");
+    dialogs.Expect(OpenDialogXml(), missing).Expect(ErrorBox("Cannot open file " + missing + "."), Answer::Ok);
+    Choose("mnuOeffnen");
+    const std::string closedError = "cds1: Cannot perform this operation on a closed dataset.";
+
+    dialogs.Expect(ErrorBox(closedError), Answer::Ok);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(current), (std::vector<std::string>{"Haushalt", "Feier", "Bühne"}));
+
+    // No name is asked for, so none is adopted.
+    dialogs.Expect(ErrorBox(closedError), Answer::Ok);
+    Choose("mnuSpeichernunter");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.FileName(), current);
+    EXPECT_EQ(form.Modified(), 0);
 }
 
 // --- "Speichern" and "Speichern unter" ---
@@ -327,13 +343,39 @@ TEST_F(FileCommandsTest, FileNamedAtStartOpensAsOeffnenOpensItAndTheDialogShowsI
     EXPECT_EQ(form.OpenDialog().InitialFolder(), FFolder.path().toStdString());
 }
 
-TEST_F(FileCommandsTest, MissingFileNamedAtStartShowsTheLoadErrorAndLeavesNoCurrentFile) {
-    const std::string missing = PathOf("fehlt.xml");
-    dialogs.Expect(ErrorBox("Cannot open file " + missing + "."), Answer::Ok);
-    form.OpenFileAtStart(missing);
+TEST_F(FileCommandsTest, MissingFileNamedAtStartIsTheFileThatSpeichernCreates) {
+    const std::string path = PathOf("neu.xml");
+    const QString caption = form.windowTitle();
+    form.OpenFileAtStart(path);
     dialogs.VerifyAllUsed();
+    EXPECT_EQ(form.FileName(), path);
+    EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_EQ(Counters(), QStringLiteral("/")) << "the window shows its start state";
+
+    ApplyNewRecord("Erster Beschluss");
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(path), std::vector<std::string>{"Erster Beschluss"});
+    EXPECT_EQ(form.Modified(), 0);
+}
+
+TEST_F(FileCommandsTest, UnreadableFileNamedAtStartShowsItsErrorAndLeavesAnOpenEmptyRegister) {
+    // A folder of that name exists but cannot be read as a file, for root as well.
+    const std::string path = PathOf("ordner.xml");
+    std::filesystem::create_directory(path);
+
+    dialogs.Expect(ErrorBox("Cannot open file " + path + "."), Answer::Ok);
+    form.OpenFileAtStart(path);
+    dialogs.VerifyAllUsed();
+    EXPECT_TRUE(cds1.Active());
+    EXPECT_EQ(cds1.RecordCount(), 0);
     EXPECT_EQ(form.FileName(), "");
     EXPECT_FALSE(Menu("mnuSpeichern")->isEnabled());
+
+    // Every command works as after a plain start.
+    ApplyNewRecord("Neu");
+    EXPECT_EQ(StoredTitles(), std::vector<std::string>{"Neu"});
 }
 
 }  // namespace

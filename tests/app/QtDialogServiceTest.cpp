@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "platform/qt/QtDialogService.h"
+#include "platform/qt/QtTranslations.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -44,10 +48,28 @@ void Ask(platform::DialogService& d, std::string_view t) {
     platform::AskQuestion(d, t);
 }
 
-class MessageBoxTest : public testing::TestWithParam<BoxRow> {};
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+class MessageBoxTest : public testing::TestWithParam<BoxRow> {
+protected:
+    static void ExpectLooksAsDesigned(const BoxRow& row);
+};
 
 TEST_P(MessageBoxTest, RealBoxHasItsIconCaptionButtonsDefaultAndEscape) {
-    const BoxRow& row = GetParam();
+    ExpectLooksAsDesigned(GetParam());
+}
+
+// Qt's German texts would turn "&Yes" into "&Ja"; the design's boxes keep their own.
+TEST_P(MessageBoxTest, RealBoxKeepsItsTextsWithQtsGermanTextsLoaded) {
+    const platform::QtTranslations translations(kGerman);
+    ASSERT_TRUE(translations.Loaded()) << "qtbase_de.qm is missing";
+    QMessageBox standard;
+    standard.setStandardButtons(QMessageBox::Yes);
+    ASSERT_EQ(standard.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja")) << "the translation is in force";
+    ExpectLooksAsDesigned(GetParam());
+}
+
+void MessageBoxTest::ExpectLooksAsDesigned(const BoxRow& row) {
     const auto box = platform::CreateMessageBox(row.request);
     EXPECT_EQ(box->icon(), row.icon);
     EXPECT_EQ(box->windowTitle(), QString::fromLatin1(row.caption));
@@ -113,9 +135,32 @@ TEST(QtDialogServiceTest, OpenDialogAcceptsATypedNameOfAMissingFile) {
     EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("XML (*.xml)")});
     EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog)) << "the desktop's own dialog where it has one";
+    EXPECT_NE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), nullptr)
+        << "Qt's own dialog here, known by its name box";
     EXPECT_EQ(dialog->directory().absolutePath(), QStringLiteral("/tmp"));
     ASSERT_EQ(dialog->selectedFiles().size(), 1);
     EXPECT_EQ(dialog->selectedFiles().front(), QStringLiteral("/tmp/verzeichnis.xml")) << "the last name is shown";
+}
+
+TEST(QtDialogServiceTest, FileDialogsSpeakQtsGermanWhileItsTextsAreLoaded) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    {
+        const platform::QtTranslations translations(kGerman);
+        ASSERT_TRUE(translations.Loaded()) << "qtbase_de.qm is missing";
+        const auto dialog = platform::CreateFileDialog(request);
+        EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), QStringLiteral("Suchen in:"));
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("S&peichern"));
+        EXPECT_EQ(dialog->labelText(QFileDialog::Reject), QStringLiteral("Abbrechen"));
+    }
+    const auto dialog = platform::CreateFileDialog(request);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Reject), QStringLiteral("Cancel")) << "gone with the object";
+}
+
+TEST(QtDialogServiceTest, NoQtTextsForALanguageWithoutTranslation) {
+    const platform::QtTranslations translations{QLocale(QLocale::C)};
+    EXPECT_FALSE(translations.Loaded());
 }
 
 struct SaveRow {
@@ -152,5 +197,48 @@ const SaveRow kSaves[] = {
 
 INSTANTIATE_TEST_SUITE_P(QtDialogService, SaveDialogTest, testing::ValuesIn(kSaves),
                          [](const testing::TestParamInfo<SaveRow>& info) { return std::string(info.param.name); });
+
+struct ReplaceRow {
+    const char* name;
+    bool desktopsDialog;
+    bool overwritePrompt;
+    const char* chosen;  // in a folder that holds each name below but "neu.htm"
+    bool asked;
+};
+
+void PrintTo(const ReplaceRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ReplaceQuestionTest : public testing::TestWithParam<ReplaceRow> {};
+
+// The desktop's dialog never saw the name that Qt completed with the suffix.
+TEST_P(ReplaceQuestionTest, AskedOnlyWhereTheDesktopsDialogMayNotHaveAsked) {
+    const ReplaceRow& row = GetParam();
+    const QTemporaryDir folder;
+    for (const char* name : {"beschluesse.htm", "beschluesse.xml", "Protokoll.2025.htm"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.defaultExtension = ".htm";
+    request.overwritePrompt = row.overwritePrompt;
+    EXPECT_EQ(
+        platform::NeedsReplaceQuestion(request, row.desktopsDialog, folder.filePath(QString::fromLatin1(row.chosen))),
+        row.asked);
+}
+
+const ReplaceRow kReplaces[] = {
+    {"SuffixMayHaveBeenAddedToAnExistingFile", true, true, "beschluesse.htm", true},
+    {"QtsOwnDialogHasAskedAlready", false, true, "beschluesse.htm", false},
+    {"NewFileReplacesNothing", true, true, "neu.htm", false},
+    {"NameWithADotGotNoSuffix", true, true, "Protokoll.2025.htm", false},
+    {"OtherSuffixWasNotAdded", true, true, "beschluesse.xml", false},
+    {"ReplacedWithoutAskingAnyway", true, false, "beschluesse.htm", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(QtDialogService, ReplaceQuestionTest, testing::ValuesIn(kReplaces),
+                         [](const testing::TestParamInfo<ReplaceRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,15 +2,20 @@
 # Unpacks the Debian package into a fresh folder and starts the program from there, as an
 # installed copy, on the offscreen platform. Given a build folder instead of a package, it
 # first packs that build with CPack. With --walk it also walks the unpacked program's
-# accessibility tree (a11y-walk.py).
-# Usage: package-smoke.sh [--walk] PACKAGE.deb|BUILD_DIR
+# accessibility tree (a11y-walk.py); with --lintian it fails on any lintian error or warning.
+# Usage: package-smoke.sh [--walk] [--lintian] PACKAGE.deb|BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 walk=false
-if [ "${1:-}" = --walk ]; then
-    walk=true
+lintian=false
+while [ $# -gt 1 ]; do
+    case "$1" in
+        --walk) walk=true ;;
+        --lintian) lintian=true ;;
+        *) break ;;
+    esac
     shift
-fi
+done
 if [ $# -ne 1 ]; then
     sed -n 's/^# Usage: //p' "$0" >&2
     exit 2
@@ -44,6 +49,14 @@ names=" $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends" | tr -s ' ') "
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 'libicu[0-9]*' 'libpugixml*' libstdc++6; do
     [[ $names == *\ $needed\ * ]] || fail "Depends lacks $needed: $depends"  # $needed is a pattern
 done
+
+if $lintian; then
+    # lintian warns that it runs as root, which CI does; that line is no finding.
+    status=0
+    out=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+    out=$(grep -v '^running with root privileges' <<<"$out" || true)
+    [ "$status" -eq 0 ] && [ -z "$out" ] || fail "lintian (status $status): $out"
+fi
 
 for f in usr/share/applications/org.example.Kolvaro.desktop usr/share/metainfo/org.example.Kolvaro.metainfo.xml \
          usr/share/mime/packages/org.example.Kolvaro.xml usr/share/icons/hicolor/48x48/apps/org.example.Kolvaro.png; do

@@ -51,7 +51,7 @@ class FilterMatchTest : public testing::TestWithParam<FilterCase> {};
 TEST_P(FilterMatchTest, DecidesRecord) {
     const reg::FilterExpression expression = reg::FilterExpression::Parse(GetParam().filter, Locale());
     EXPECT_EQ(expression.Passes(GetParam().record), GetParam().passes) << GetParam().filter;
-    EXPECT_EQ(expression.Passes(GetParam().record, reg::FoldRecord(GetParam().record)), GetParam().passes);
+    EXPECT_EQ(expression.PassesByFolding(GetParam().record), GetParam().passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,6 +94,24 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"LikeStarIsLiteral", "Titel like 'Bau*'", Rec().Titel("Bauamt"), false},
         FilterCase{"LikeUnderscoreIsLiteral", "Titel like 'B_u'", Rec().Titel("Bau"), false},
         FilterCase{"LikeSearchesAcrossLineBreaks", "Beschreibung like '%ende%'", Rec().Beschreibung("Zeile\r\nEnde"),
+                   true},
+        // Texts are compared as stored: umlauts and the two characters that fold to ASCII
+        // letters (U+212A Kelvin sign to "k", U+017F long s to "s") must still be found.
+        FilterCase{"LikeFindsAsciiInTextWithUmlauts", "Beschreibung like '%kanal%'",
+                   Rec().Beschreibung("Über die KANALsanierung"), true},
+        FilterCase{"LikeFindsUmlautInAnyCase", "Beschreibung like '%übergabe%'", Rec().Beschreibung("Die ÜBERGABE"),
+                   true},
+        FilterCase{"LikeFindsKelvinSignAsK", "Beschreibung like '%kanal%'",
+                   Rec().Beschreibung("\xE2\x84\xAA"
+                                      "anal"),
+                   true},
+        FilterCase{"LikeFindsLongSAsS", "Titel like '%mass%'", Rec().Titel("Ma\xC5\xBF\xC5\xBF"), true},
+        FilterCase{"LikeTailIgnoresCaseInAsciiText", "Titel like '%BAU'", Rec().Titel("NEUbau"), true},
+        FilterCase{"LikeTailWithUmlautRefusesAsciiText", "Titel like '%bäu'", Rec().Titel("Neubau"), false},
+        FilterCase{"LikeHeadWithUmlaut", "Titel like 'ärger%'", Rec().Titel("ÄRGER im Amt"), true},
+        FilterCase{"EqualWithKelvinSign", "Speziell = 'kälte'",
+                   Rec().Speziell("\xE2\x84\xAA"
+                                  "ÄLTE"),
                    true},
         FilterCase{"DateMatchesSameDay", "Datum = '24.12.2004'", Rec().Datum(2004, 12, 24), true},
         FilterCase{"DateRefusesOtherDay", "Datum = '24.12.2004'", Rec().Datum(2004, 12, 25), false},

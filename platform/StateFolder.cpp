@@ -1,0 +1,62 @@
+#include "platform/StateFolder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string HomeFromUserDatabase() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return "/";
+    }
+    return found->pw_dir;
+}
+
+}  // namespace
+
+std::string ProgramStateFolder(const char* xdgStateHome, const char* home) {
+    std::filesystem::path base;
+    if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
+        base = xdgStateHome;
+    } else {
+        base = std::filesystem::path(home != nullptr && home[0] != '\0' ? home : HomeFromUserDatabase()) / ".local" /
+               "state";
+    }
+    return (base / "kolvaro").lexically_normal().string();
+}
+
+std::string ProgramStateFolder() {
+    return ProgramStateFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+}
+
+void MakeFolders(const std::string& folder) {
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+        made /= part;
+        if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw std::system_error(errno, std::generic_category(), "mkdir " + made.string());
+        }
+    }
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) {
+        throw std::system_error(errno, std::generic_category(), "stat " + folder);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        throw std::system_error(ENOTDIR, std::generic_category(), folder);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The program's own folder for what it keeps between runs that is neither settings nor the
+// user's documents: $XDG_STATE_HOME/kolvaro. An unset, empty or relative XDG_STATE_HOME means
+// "$HOME/.local/state"; without HOME the home folder comes from the user database.
+std::string ProgramStateFolder(const char* xdgStateHome, const char* home);
+std::string ProgramStateFolder();  // from the environment
+
+// Makes `folder` with every missing parent; the new folders are the user's alone (0700), since
+// what goes there is the user's data. Throws std::system_error when a folder cannot be made.
+void MakeFolders(const std::string& folder);
+
+}  // namespace platform
