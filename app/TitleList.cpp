@@ -51,10 +51,14 @@ void ReadTitleList(reg::Register& records, TitleList& list) {
         }
         records.SetRecNo(p0);
     }
-    const int count = records.RecordCount();
-    if (p0 <= count && count != 0) {
-        list.selectedLine = count - records.RecNo();
+    if (p0 <= records.RecordCount()) {
+        list.selectedLine = SelectedTitleLine(records);
     }
+}
+
+int SelectedTitleLine(const reg::Register& records) {
+    const int count = records.RecordCount();
+    return count != 0 && records.RecNo() <= count ? count - records.RecNo() : -1;
 }
 
 }  // namespace app

@@ -166,6 +166,7 @@ void Register::Delete() {
     impl.image.records.erase(impl.image.records.begin() + static_cast<std::ptrdiff_t>(index));
     impl.cache.erase(impl.cache.begin() + static_cast<std::ptrdiff_t>(index));
     RemoveFromView(index);
+    RecordsChanged();
     impl.buffer = Record();
     impl.written = false;
     FState = RegisterState::Browsing;
@@ -201,6 +202,7 @@ void Register::StoreOpenRecord() {
         if (impl.image.autoIncValue == std::numeric_limits<std::int32_t>::max()) {
             Fail("No further ID can be given");
         }
+        RecordsChanged();
         impl.buffer.ID = impl.image.autoIncValue++;
         records.push_back(std::move(impl.buffer));
         impl.cache.emplace_back();
@@ -211,6 +213,7 @@ void Register::StoreOpenRecord() {
         // Stored or filtered out, the record stood after the last one.
         impl.current = impl.view.empty() ? 0 : impl.view.size() - 1;
     } else {
+        RecordsChanged();
         const std::size_t position = impl.current;
         const std::size_t index = impl.view[position];
         // To the end of the register order, whether or not a value changed.
@@ -331,6 +334,7 @@ void Register::Evaluate(std::size_t index) {
 
 void Register::RefilterAll() {
     Impl& impl = *FImpl;
+    ++FViewVersion;
     impl.view.clear();
     // Each chunk writes only its own records' flags.
     platform::ForEachChunk(impl.image.records.size(), kRecordsPerThread, [this](std::size_t begin, std::size_t end) {
@@ -383,6 +387,7 @@ void Register::SetFiltered(bool filtered) {
 
 void Register::Close() {
     Impl& impl = *FImpl;
+    RecordsChanged();
     impl.image = RegisterImage();
     impl.cache = {};
     impl.view = {};
@@ -431,6 +436,7 @@ void Register::Open(RegisterImage image) {
         image.autoIncValue =
             static_cast<std::int32_t>(std::min<std::int64_t>(highestId + 1, std::numeric_limits<std::int32_t>::max()));
     }
+    RecordsChanged();
     impl.image = std::move(image);
     impl.cache.assign(impl.image.records.size(), RecordCache());
     impl.buffer = Record();
