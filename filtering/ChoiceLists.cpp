@@ -1,7 +1,9 @@
 #include "filtering/ChoiceLists.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,18 +41,84 @@ struct ChoiceListBuilder::State {
     std::string categoryText, keywordText;
     std::vector<std::uint32_t> categoryEnds;
 
+    // Which record each text in categoryText and each keyword text in keywordText came from.
+    std::vector<std::uint32_t> categoryRecords, keywordEnds, keywordRecords;
+
     // The days of the last call in the order met and the dates list they gave. An edit seldom
     // changes that order, since a day is mostly met long before the record that moves.
     std::vector<std::uint32_t> lastDaysMet;
     std::vector<std::string> lastDates;
     bool lastDatesValid = false;
 
+    // How often each value occurs and where it was met first, as of the register's records
+    // version that the last lists were collected at. The lists depend on the register only
+    // through the values in the order first met (the selection sort puts equal keys by that
+    // order, and a keyword is listed in the spelling met first), so these let one stored or
+    // deleted record update the lists without walking the register.
+    struct Origins {
+        bool valid = false;
+        const reg::Register* source = nullptr;
+        std::uint64_t version = 0;
+        std::size_t records = 0;
+        std::int32_t autoIncValue = 0;
+        std::vector<std::uint32_t> dayCount;       // by day
+        std::vector<std::uint32_t> categoryCount;  // by text entry
+        std::vector<std::uint32_t> categoryFirst;  // by text entry: the record's index
+        std::vector<std::uint32_t> classCount;     // by keyword class
+        std::vector<std::uint64_t> classFirst;     // by keyword class: record index << 32 | piece
+        std::vector<std::uint32_t> classEntry;     // by keyword class: the spelling met first
+    };
+    Origins origins;
+    bool daysChanged = false;
+
+    // The record that the next change of the register takes out (stored anew at the end, or
+    // deleted), noted just before, with what stands around it to tell that it was that change.
+    // Neither change moves the register's buffer; opening another register does.
+    struct Leaving {
+        std::uint64_t version = 0;
+        const reg::Record* buffer = nullptr;
+        std::size_t index = 0;
+        std::int32_t id = 0;
+        std::optional<std::int32_t> precedingId, followerId;
+        std::optional<platform::Date> datum;
+        std::optional<std::string> speziell, stichworte;
+    };
+    std::optional<Leaving> leaving;
+
+    template <class T>
+    static void Cover(std::vector<T>& counts, std::size_t index) {
+        if (index >= counts.size()) {
+            counts.resize(std::max<std::size_t>(index + 1, counts.size() + counts.size() / 2), T());
+        }
+    }
+    void CountDay(std::uint32_t day) {
+        Cover(origins.dayCount, day);
+        ++origins.dayCount[day];
+    }
+    void CountCategory(std::uint32_t entry, std::uint32_t record) {
+        Cover(origins.categoryCount, entry);
+        Cover(origins.categoryFirst, entry);
+        if (origins.categoryCount[entry]++ == 0) {
+            origins.categoryFirst[entry] = record;
+        }
+    }
+    void CountKeyword(std::uint32_t entry, std::uint32_t keywordClass, std::uint32_t record, std::uint32_t piece) {
+        Cover(origins.classCount, keywordClass);
+        Cover(origins.classFirst, keywordClass);
+        Cover(origins.classEntry, keywordClass);
+        if (origins.classCount[keywordClass]++ == 0) {
+            origins.classFirst[keywordClass] = static_cast<std::uint64_t>(record) << 32 | piece;
+            origins.classEntry[keywordClass] = entry;
+        }
+    }
+
     void StartOver(const platform::LocaleServices& newLocale) {
         *this = State();
         locale = &newLocale;
     }
 
-    // Meets the days, categories and keywords of `all`, the whole register in register order.
+    // Meets the days, categories and keywords of `all`, the whole register in register order,
+    // and counts them with where each was met first.
     //
     // With filtering off the view is the whole register in register order, so reading the
     // records directly gives what walking positions 1..count would. Dates: distinct days first,
@@ -66,6 +134,10 @@ struct ChoiceListBuilder::State {
         categoryText.clear();
         categoryEnds.clear();
         keywordText.clear();
+        categoryRecords.clear();
+        keywordEnds.clear();
+        keywordRecords.clear();
+        origins = Origins();
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (i + kAhead < all.size()) {
@@ -78,35 +150,196 @@ struct ChoiceListBuilder::State {
                 }
             }
             const reg::Record& record = all[i];
+            const std::uint32_t index = CheckedPlace(i, "too many records for a choice list");
             if (record.Datum) {
-                days.Meet(*record.Datum, daysMet);
+                CountDay(days.Meet(*record.Datum, daysMet));
             }
             if (record.Speziell && !record.Speziell->empty()) {
                 categoryText += *record.Speziell;
                 categoryEnds.push_back(CheckedPlace(categoryText.size(), "too much text for a choice list"));
+                categoryRecords.push_back(index);
             }
-            if (record.Stichworte) {
-                // A comma between the records' texts cuts no piece and adds only empty ones.
+            if (record.Stichworte && !record.Stichworte->empty()) {
                 keywordText += *record.Stichworte;
-                keywordText += ',';
+                keywordEnds.push_back(CheckedPlace(keywordText.size(), "too much text for a choice list"));
+                keywordRecords.push_back(index);
             }
         }
+        std::uint32_t record = 0;
+        std::uint32_t piece = 0;
         texts.MeetCategories(
             [&](auto meet) {
                 std::size_t start = 0;
-                for (std::uint32_t end : categoryEnds) {
-                    meet(std::string_view(categoryText).substr(start, end - start));
-                    start = end;
+                for (std::size_t n = 0; n < categoryEnds.size(); ++n) {
+                    record = categoryRecords[n];
+                    meet(std::string_view(categoryText).substr(start, categoryEnds[n] - start));
+                    start = categoryEnds[n];
                 }
             },
-            categoriesMet);
-        texts.MeetKeywords([&](auto meet) { ForEachKeyword(keywordText, meet); }, keywordsMet);
+            categoriesMet, [&](std::uint32_t entry) { CountCategory(entry, record); });
+        texts.MeetKeywords(
+            [&](auto meet) {
+                std::size_t start = 0;
+                for (std::size_t n = 0; n < keywordEnds.size(); ++n) {
+                    record = keywordRecords[n];
+                    piece = 0;
+                    ForEachKeyword(std::string_view(keywordText).substr(start, keywordEnds[n] - start),
+                                   [&](std::string_view text) {
+                                       meet(text);
+                                       ++piece;
+                                   });
+                    start = keywordEnds[n];
+                }
+            },
+            keywordsMet,
+            [&](std::uint32_t entry, std::uint32_t keywordClass) { CountKeyword(entry, keywordClass, record, piece); });
     }
 
-    // The three lists of what Gather met.
-    ChoiceLists Build() {
+    static void EraseValue(std::vector<std::uint32_t>& met, std::uint32_t value) {
+        met.erase(std::find(met.begin(), met.end(), value));
+    }
+
+    std::uint64_t KeywordFirst(std::uint32_t entry) { return origins.classFirst[texts.KeywordClassOf(entry)]; }
+
+    // Counts the values of the record stored last, at `index`, the end of the register order.
+    void Add(const reg::Record& record, std::uint32_t index) {
+        if (record.Datum) {
+            const std::uint32_t day = days.IndexOf(*record.Datum);
+            Cover(origins.dayCount, day);
+            if (origins.dayCount[day]++ == 0) {
+                daysMet.push_back(day);
+                daysChanged = true;
+            }
+        }
+        if (record.Speziell && !record.Speziell->empty()) {
+            const std::uint32_t entry = texts.EntryOf(*record.Speziell);
+            Cover(origins.categoryCount, entry);
+            if (origins.categoryCount[entry] == 0) {
+                categoriesMet.push_back(entry);
+            }
+            CountCategory(entry, index);
+        }
+        if (record.Stichworte) {
+            std::uint32_t piece = 0;
+            ForEachKeyword(*record.Stichworte, [&](std::string_view text) {
+                const std::uint32_t entry = texts.EntryOf(text);
+                const std::uint32_t keywordClass = texts.KeywordClassOf(entry);
+                Cover(origins.classCount, keywordClass);
+                if (origins.classCount[keywordClass] == 0) {
+                    keywordsMet.push_back(entry);
+                }
+                CountKeyword(entry, keywordClass, index, piece++);
+            });
+        }
+    }
+
+    // Takes the values of the record that left index `gone.index` out of the counts. `all` is
+    // the register after the change; a value met first in that record is met first where the
+    // walk over the records that were there before meets it next, below `scanEnd`. False when
+    // the counts do not hold what the record had.
+    bool TakeOut(const std::vector<reg::Record>& all, const Leaving& gone, std::size_t scanEnd) {
+        const auto r = static_cast<std::uint32_t>(gone.index);
+        if (gone.datum) {
+            const std::uint32_t day = days.IndexOf(*gone.datum);
+            if (day >= origins.dayCount.size() || origins.dayCount[day] == 0) {
+                return false;
+            }
+            if (--origins.dayCount[day] == 0) {
+                EraseValue(daysMet, day);
+                daysChanged = true;
+            }
+        }
+        std::optional<std::uint32_t> category;  // met first in the record, still in others
+        if (gone.speziell && !gone.speziell->empty()) {
+            const std::uint32_t entry = texts.EntryOf(*gone.speziell);
+            if (entry >= origins.categoryCount.size() || origins.categoryCount[entry] == 0) {
+                return false;
+            }
+            if (--origins.categoryCount[entry] == 0) {
+                EraseValue(categoriesMet, entry);
+            } else if (origins.categoryFirst[entry] == r) {
+                category = entry;
+                EraseValue(categoriesMet, entry);
+            }
+        }
+        std::vector<std::uint32_t> classes;  // of the record's keywords, each once
+        bool counted = true;
+        if (gone.stichworte) {
+            ForEachKeyword(*gone.stichworte, [&](std::string_view text) {
+                const std::uint32_t keywordClass = texts.KeywordClassOf(texts.EntryOf(text));
+                if (!counted || keywordClass >= origins.classCount.size() || origins.classCount[keywordClass] == 0) {
+                    counted = false;
+                    return;
+                }
+                --origins.classCount[keywordClass];
+                if (std::find(classes.begin(), classes.end(), keywordClass) == classes.end()) {
+                    classes.push_back(keywordClass);
+                }
+            });
+        }
+        if (!counted) {
+            return false;
+        }
+        std::vector<std::uint32_t> pending;  // classes met first in the record, still in others
+        for (std::uint32_t keywordClass : classes) {
+            if (origins.classCount[keywordClass] == 0) {
+                EraseValue(keywordsMet, origins.classEntry[keywordClass]);
+            } else if (origins.classFirst[keywordClass] >> 32 == r) {
+                pending.push_back(keywordClass);
+                EraseValue(keywordsMet, origins.classEntry[keywordClass]);
+            }
+        }
+        // The records behind the one that left moved down by one.
+        for (std::uint32_t entry : categoriesMet) {
+            origins.categoryFirst[entry] -= origins.categoryFirst[entry] > r ? 1 : 0;
+        }
+        for (std::uint32_t entry : keywordsMet) {
+            std::uint64_t& first = origins.classFirst[texts.KeywordClassOf(entry)];
+            first -= (first >> 32) > r ? std::uint64_t{1} << 32 : 0;
+        }
+        // Where the values met first in the record are met next.
+        std::size_t open = pending.size() + (category ? 1 : 0);
+        for (std::size_t i = r; i < scanEnd && open > 0; ++i) {
+            const reg::Record& record = all[i];
+            const auto index = static_cast<std::uint32_t>(i);
+            if (category && record.Speziell && *record.Speziell == texts.TextAt(*category)) {
+                origins.categoryFirst[*category] = index;
+                const auto at = std::lower_bound(
+                    categoriesMet.begin(), categoriesMet.end(), index,
+                    [&](std::uint32_t entry, std::uint32_t first) { return origins.categoryFirst[entry] < first; });
+                categoriesMet.insert(at, *category);
+                category.reset();
+                --open;
+            }
+            if (pending.empty() || !record.Stichworte) {
+                continue;
+            }
+            std::uint32_t piece = 0;
+            ForEachKeyword(*record.Stichworte, [&](std::string_view text) {
+                for (std::uint32_t& keywordClass : pending) {
+                    if (keywordClass != TextCache::kNone &&
+                        SameText<true>(text, texts.TextAt(origins.classEntry[keywordClass]))) {
+                        const std::uint64_t first = static_cast<std::uint64_t>(index) << 32 | piece;
+                        origins.classFirst[keywordClass] = first;
+                        origins.classEntry[keywordClass] = texts.EntryOf(text);
+                        const auto at = std::lower_bound(
+                            keywordsMet.begin(), keywordsMet.end(), first,
+                            [&](std::uint32_t entry, std::uint64_t value) { return KeywordFirst(entry) < value; });
+                        keywordsMet.insert(at, origins.classEntry[keywordClass]);
+                        keywordClass = TextCache::kNone;
+                        --open;
+                    }
+                }
+                ++piece;
+            });
+        }
+        return open == 0;
+    }
+
+    // The three lists of what Gather met, or of what Add and TakeOut left.
+    ChoiceLists Build(bool updated) {
         ChoiceLists lists;
-        if (lastDatesValid && daysMet == lastDaysMet) {
+        if (lastDatesValid && (updated ? !daysChanged : daysMet == lastDaysMet)) {
             lists.dates = lastDates;
         } else {
             lastDatesValid = false;
@@ -121,18 +354,78 @@ struct ChoiceListBuilder::State {
     }
 
     // Texts and days that left the register stay for a while (a text often comes back after an
-    // edit), but not beyond a few times what the register holds.
+    // edit), but not beyond a few times what the register holds. Renumbering them loses the
+    // origins.
     void TrimCaches() {
         const std::size_t distinct = categoriesMet.size() + keywordsMet.size();
         if (texts.Size() > 4 * distinct + 1024) {
             std::vector<std::uint32_t> kept = categoriesMet;
             kept.insert(kept.end(), keywordsMet.begin(), keywordsMet.end());
             texts.KeepOnly(kept);
+            origins.valid = false;
         }
         if (days.Size() > 4 * daysMet.size() + 1024) {
             days.KeepOnly(daysMet);
             lastDatesValid = false;  // the days are numbered anew
+            origins.valid = false;
         }
+    }
+
+    // Brings the origins to the register's records by the one change since they were made, as
+    // far as that change can be told: nothing, one record stored at the end, or the noted
+    // record taken out (and, when it was stored anew, put at the end). False when it cannot
+    // be told; the caller then collects afresh.
+    bool Update(const reg::Register& records) {
+        if (!origins.valid || origins.source != &records) {
+            return false;
+        }
+        const std::vector<reg::Record>& all = records.AllRecords();
+        const std::uint64_t changes = records.RecordsVersion() - origins.version;
+        const std::size_t before = origins.records;
+        daysChanged = false;
+        if (changes == 0 && all.size() == before) {
+            return true;
+        }
+        if (changes != 1) {
+            return false;
+        }
+        if (all.size() == before + 1 && all.back().ID == origins.autoIncValue &&
+            records.AutoIncValue() == origins.autoIncValue + 1) {
+            Add(all.back(), CheckedPlace(all.size() - 1, "too many records for a choice list"));
+            return true;
+        }
+        if (!leaving || leaving->version != origins.version || leaving->buffer != all.data()) {
+            return false;
+        }
+        // Only the noted record left: the records that stood beside it now stand side by side
+        // where it stood.
+        const Leaving& gone = *leaving;
+        const std::size_t rest = all.size() == before ? all.size() - 1 : all.size();
+        const bool besideAsBefore =
+            (!gone.precedingId || (gone.index > 0 && all[gone.index - 1].ID == *gone.precedingId)) &&
+            (!gone.followerId || (gone.index < rest && all[gone.index].ID == *gone.followerId));
+        if (!besideAsBefore) {
+            return false;
+        }
+        if (all.size() == before && !all.empty() && all.back().ID == gone.id) {
+            if (!TakeOut(all, gone, rest)) {
+                return false;
+            }
+            Add(all.back(), CheckedPlace(all.size() - 1, "too many records for a choice list"));
+            return true;
+        }
+        if (all.size() + 1 == before) {
+            return TakeOut(all, gone, rest);
+        }
+        return false;
+    }
+
+    void MarkOrigins(const reg::Register& records) {
+        origins.source = &records;
+        origins.version = records.RecordsVersion();
+        origins.records = records.AllRecords().size();
+        origins.autoIncValue = records.AutoIncValue();
+        leaving.reset();
     }
 };
 
@@ -151,12 +444,44 @@ ChoiceLists ChoiceListBuilder::Collect(reg::Register& records, const platform::L
     }
     const int remembered = records.RecNo();
     records.SetFiltered(false);
-    state.Gather(records.AllRecords());
-    ChoiceLists lists = state.Build();
+    ChoiceLists lists;
+    if (state.Update(records)) {
+        lists = state.Build(true);
+    } else {
+        state.Gather(records.AllRecords());
+        lists = state.Build(false);
+        state.origins.valid = true;
+    }
     state.TrimCaches();
+    state.MarkOrigins(records);
     records.SetFiltered(true);
     records.SetRecNo(remembered);
     return lists;
+}
+
+void ChoiceListBuilder::NoteLeaving(const reg::Register& records) {
+    if (!FState) {
+        return;
+    }
+    State& state = *FState;
+    state.leaving.reset();
+    const reg::Record* current = records.State() == reg::RegisterState::Browsing ? records.CurrentRecord() : nullptr;
+    const std::vector<reg::Record>& all = records.AllRecords();
+    if (current == nullptr || all.empty() || current < all.data() || current >= all.data() + all.size()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(current - all.data());
+    state.leaving = State::Leaving{
+        .version = records.RecordsVersion(),
+        .buffer = all.data(),
+        .index = index,
+        .id = current->ID,
+        .precedingId = index > 0 ? std::optional(all[index - 1].ID) : std::nullopt,
+        .followerId = index + 1 < all.size() ? std::optional(all[index + 1].ID) : std::nullopt,
+        .datum = current->Datum,
+        .speziell = current->Speziell,
+        .stichworte = current->Stichworte,
+    };
 }
 
 ChoiceLists CollectChoiceLists(reg::Register& records, const platform::LocaleServices& locale) {

@@ -21,30 +21,33 @@ public:
 
     void NextGeneration();
 
-    // Appends the day's index to `met` when this call has not met the day yet.
-    void Meet(platform::Date date, std::vector<std::uint32_t>& met) {
+    // The day's index, added when new.
+    std::uint32_t IndexOf(platform::Date date) {
         const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = SlotOf(date.Serial(), mask);
-        std::uint32_t index = 0;
-        for (;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = SlotOf(date.Serial(), mask);; slot = (slot + 1) & mask) {
             if (FSlots[slot] == 0) {
-                index = CheckedPlace(FDays.size(), "too many days for a choice list");
+                const std::uint32_t index = CheckedPlace(FDays.size(), "too many days for a choice list");
                 FDays.push_back({.serial = date.Serial(), .met = 0, .text = {}});
                 FSlots[slot] = index + 1;
                 if (2 * FDays.size() > FSlots.size()) {
                     Grow();
                 }
-                break;
+                return index;
             }
             if (FDays[FSlots[slot] - 1].serial == date.Serial()) {
-                index = FSlots[slot] - 1;
-                break;
+                return FSlots[slot] - 1;
             }
         }
+    }
+
+    // Appends the day's index to `met` when this call has not met the day yet; returns the index.
+    std::uint32_t Meet(platform::Date date, std::vector<std::uint32_t>& met) {
+        const std::uint32_t index = IndexOf(date);
         if (FDays[index].met != FGeneration) {
             FDays[index].met = FGeneration;
             met.push_back(index);
         }
+        return index;
     }
 
     // The date texts of the days, newest first. The short date format carries a four-digit
