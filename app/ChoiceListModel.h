@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QAbstractListModel>
-
 #include <string>
 #include <vector>
 
-#include "app/TextLines.h"
+#include "app/TextLinesModel.h"
 
 namespace app {
 
-// The entries of a drop-down list. A refill swaps the whole list in with one reset, and an
-// entry becomes a QString only when the box or its popup asks for it: the keyword list has
-// tens of thousands of entries, and one item object per entry made each refill slow.
-class ChoiceListModel : public QAbstractListModel {
+// The entries of a drop-down list; a refill swaps the whole list in with one reset. The keyword
+// list has tens of thousands of entries.
+class ChoiceListModel : public TextLinesModel {
     Q_OBJECT
 
 public:
@@ -21,13 +18,9 @@ public:
     void SetEntries(const std::vector<std::string>& entries);
     void Clear();
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void ShowSpare();
-
-    TextLines FEntries;
     // The entries before the last refill; their buffers take the next one.
     TextLines FSpare;
 };

@@ -1,6 +1,5 @@
 #include "app/EmergencySave.h"
 
-#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -19,13 +18,7 @@ std::string UnsavedCopyName(const std::string& fileName, const std::tm& localTim
     if (name.empty()) {
         name = "unbenannt";
     }
-    std::array<char, 32> stamp{};
-    std::strftime(stamp.data(), stamp.size(), "-%Y%m%d-%H%M%S", &localTime);
-    name += stamp.data();
-    if (attempt > 1) {
-        name += "-" + std::to_string(attempt);
-    }
-    return name + ".xml";
+    return platform::StampedCopyName(name, localTime, attempt, ".xml");
 }
 
 std::string WriteUnsavedCopy(reg::Register& cds1, const std::string& fileName, const std::string& folder,

@@ -2,6 +2,7 @@
 #include "app/QtText.h"
 #include "app/RecordPositions.h"
 #include "app/TformMain.h"
+#include "app/TitleListModel.h"
 #include "platform/qt/RunGuarded.h"
 #include "ui_TformMain.h"
 
@@ -112,7 +113,9 @@ void TformMain::lbxTitelClick() {
         const int n = cds1.RecordCount();
         const QModelIndex current = FUi->lbxTitel->selectionModel()->currentIndex();
         const int i = current.isValid() ? current.row() : -1;
-        cds1.SetRecNo(n - i);
+        // The line names its record; the view may have changed since the list was filled.
+        const int position = i < 0 ? 0 : app::PositionOfRecord(cds1, FTitleModel->RecordIdAt(i), n - i);
+        cds1.SetRecNo(position != 0 ? position : n - i);
         ShowRecord();
         FillTitleList();
     });

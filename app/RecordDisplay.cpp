@@ -58,16 +58,33 @@ void TformMain::FillTitleList() {
     // Selecting a line from here is no user's choice and must not start lbxTitelClick.
     const QSignalBlocker blocker(selection);
     if (!keepLines) {
-        FTitleModel->SwapTitles(FTitleRead.titles);
+        FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
     }
     selection->clear();
+    FTitleLine = -1;
     if (selectedLine >= 0 && selectedLine < FTitleModel->rowCount()) {
+        FTitleLine = selectedLine;
         const QModelIndex line = FTitleModel->index(selectedLine);
         selection->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
         view->scrollTo(line);
     }
     // The view follows the selection model's signals, which were blocked.
     view->viewport()->update();
+}
+
+void TformMain::KeepTitleSelection() {
+    QItemSelectionModel* selection = FUi->lbxTitel->selectionModel();
+    const QModelIndexList selected = selection->selectedRows();
+    if (FTitleLine < 0 ? selected.isEmpty() : selected.size() == 1 && selected.front().row() == FTitleLine) {
+        return;
+    }
+    const QSignalBlocker blocker(selection);
+    if (FTitleLine < 0) {
+        selection->clearSelection();
+    } else {
+        selection->select(FTitleModel->index(FTitleLine), QItemSelectionModel::ClearAndSelect);
+    }
+    FUi->lbxTitel->viewport()->update();
 }
 
 void TformMain::FillChoiceLists() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "register/Register.h"
 
 namespace app {
@@ -12,5 +14,9 @@ inline int PositionAfterDelete(int p0, int n) {
 // After a Post: whether the stored record, now the last of the register order, is the last
 // record in view, or the filter in force has taken it out of the view.
 bool StoredRecordIsLastInView(const reg::Register& records);
+
+// The position in view of the record with this ID, or 0 when it is not in view. `guess` is
+// tried first: while the lines and the view agree, it is the record's position.
+int PositionOfRecord(const reg::Register& records, std::int32_t id, int guess);
 
 }  // namespace app

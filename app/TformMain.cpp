@@ -10,7 +10,9 @@
 
 #include "about/TformAbout.h"
 #include "app/ChoiceListModel.h"
+#include "app/CounterBoxes.h"
 #include "app/DocumentsFolder.h"
+#include "app/GroupBoxFrames.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -62,6 +64,8 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     FStichwortModel = AttachChoiceList(FUi->cbxStichwort);
 
     FitLabelsToText();
+    app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
+    app::DrawGroupBoxesAsDesigned(this);
     ConnectHandlers();
     FormCreate();
 
@@ -111,6 +115,9 @@ void TformMain::ConnectHandlers() {
     connect(FUi->btnUebernehmen, &QPushButton::clicked, this, &TformMain::btnUebernehmenClick);
     // A change of the current line by mouse or keyboard; FillTitleList blocks the signal.
     connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TformMain::lbxTitelClick);
+    // The highlight stays on the current record's line whatever the view does with a press.
+    connect(FUi->lbxTitel->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TformMain::KeepTitleSelection);
 
     connect(FUi->btnAlle, &QPushButton::clicked, this, &TformMain::btnAlleClick);
     connect(FUi->btnAllgemein, &QPushButton::clicked, this, &TformMain::btnAllgemeinClick);

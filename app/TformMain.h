@@ -104,6 +104,10 @@ private:
     // "Öffnen" after its dialog: filter off, "alle" framed, load, refresh, remember the name.
     void OpenRegisterFile(const std::string& fileName);
     void ApplyFilter(std::string filterText, std::string_view filterKey);
+    // Puts the title list's highlight back on the line that FillTitleList selected when the
+    // view moved it elsewhere on its own (a click below the last line, a press on a line that
+    // a rebuild has just replaced).
+    void KeepTitleSelection();
 
     std::unique_ptr<Ui::TformMain> FUi;
     app::TitleListModel* FTitleModel;
@@ -111,6 +115,8 @@ private:
     app::TitleList FTitleRead;
     // The register's view version when the title list's lines were read; none before the first.
     std::optional<std::uint64_t> FTitlesReadAtView;
+    // The line that the last FillTitleList selected; -1 for none.
+    int FTitleLine = -1;
     app::ChoiceListModel* FDatumModel;
     app::ChoiceListModel* FSpeziellModel;
     app::ChoiceListModel* FStichwortModel;

@@ -24,10 +24,12 @@ TitleList ReadTitleList(reg::Register& records) {
 
 void ReadTitleList(reg::Register& records, TitleList& list) {
     list.titles.clear();
+    list.ids.clear();
     list.selectedLine = -1;
     const int p0 = records.RecNo();
     const int n = records.RecordCount();
     list.titles.reserve(static_cast<std::size_t>(n));
+    list.ids.reserve(static_cast<std::size_t>(n));
     if (records.State() == reg::RegisterState::Browsing) {
         // Reading by position without moving gives what the walk by RecNo gives, only faster.
         for (int k = n; k >= 1; --k) {
@@ -42,12 +44,15 @@ void ReadTitleList(reg::Register& records, TitleList& list) {
             const reg::Record* record = records.RecordAt(k);
             list.titles.push_back(record != nullptr && record->Titel ? std::string_view(*record->Titel)
                                                                      : std::string_view());
+            list.ids.push_back(record != nullptr ? record->ID : 0);
         }
     } else {
         // The walk leaves an open edit; only the walk itself gives that result.
         for (int k = n; k >= 1; --k) {
             records.SetRecNo(k);
             list.titles.push_back(records.FieldValues("Titel"));
+            const reg::Record* record = records.CurrentRecord();
+            list.ids.push_back(record != nullptr ? record->ID : 0);
         }
         records.SetRecNo(p0);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "app/TextLines.h"
 #include "register/Register.h"
@@ -10,6 +12,9 @@ namespace app {
 // What FillTitleList puts into the title list: line i is the title at position n - i.
 struct TitleList {
     TextLines titles;
+    // ids[i]: the ID of the record that line i shows. A line keeps naming its record after the
+    // view changes under the list ("Neu" drops the filter without a rebuild).
+    std::vector<std::int32_t> ids;
     int selectedLine = -1;  // -1: no line selected
 
     bool operator==(const TitleList&) const = default;

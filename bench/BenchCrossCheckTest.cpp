@@ -66,7 +66,7 @@ TEST(RegisterGenerator, RecordsHaveTheShapeTheBenchmarksAssume) {
         ids.insert(record.ID);
         EXPECT_LT(record.ID, TestImage().autoIncValue);
         ASSERT_TRUE(record.Speziell && record.Titel);
-        EXPECT_LE(Characters(*record.Speziell), static_cast<std::size_t>(reg::kSpeziellWidth));
+        EXPECT_LE(Characters(*record.Speziell), static_cast<std::size_t>(reg::WidthOf(reg::Field::Speziell)));
         if (record.Speziell->empty()) {
             ++general;
         } else {
@@ -84,7 +84,7 @@ TEST(RegisterGenerator, RecordsHaveTheShapeTheBenchmarksAssume) {
         digitTitles += (*record.Titel)[0] >= '0' && (*record.Titel)[0] <= '9';
         sharpSTitles += record.Titel->starts_with("ß");
         if (record.Stichworte) {
-            EXPECT_LE(Characters(*record.Stichworte), static_cast<std::size_t>(reg::kStichworteWidth));
+            EXPECT_LE(Characters(*record.Stichworte), static_cast<std::size_t>(reg::WidthOf(reg::Field::Stichworte)));
             blankKeywords += record.Stichworte->find(", ") != std::string::npos;
         }
         if (record.Beschreibung) {

@@ -1,5 +1,7 @@
 // Writes a generated register file: kolvaro_bench_generate [--records N] [--seed S]
-// [--encoding utf8|windows-1252] FILE
+// [--encoding utf8|windows-1252] [--tiny] FILE
+// --tiny: every record holds only an ID, a date and a title of a few bytes, so that what the
+// register spends beside the texts stands out.
 
 #include <cstdint>
 #include <exception>
@@ -8,11 +10,30 @@
 #include <string_view>
 
 #include "bench/RegisterGenerator.h"
+#include "platform/Date.h"
+
+namespace {
+
+reg::RegisterImage TinyRegister(int recordCount) {
+    reg::RegisterImage image;
+    image.records.reserve(static_cast<std::size_t>(recordCount));
+    for (int i = 0; i < recordCount; ++i) {
+        reg::Record& record = image.records.emplace_back();
+        record.ID = i + 1;
+        record.Datum = platform::Date::FromSerial(10000 + i % 15000);
+        record.Titel = std::to_string(i % 1000);
+        record.Titel->insert(0, 1, 't');
+    }
+    return image;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int records = bench::kLargeRegister;
     std::uint64_t seed = bench::kDefaultSeed;
     auto encoding = bench::FileEncoding::Utf8;
+    bool tiny = false;
     std::string path;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -27,6 +48,8 @@ int main(int argc, char** argv) {
                     throw std::invalid_argument("unknown encoding " + std::string(name));
                 }
                 encoding = name == "utf8" ? bench::FileEncoding::Utf8 : bench::FileEncoding::Windows1252;
+            } else if (arg == "--tiny") {
+                tiny = true;
             } else if (path.empty() && !arg.starts_with("--")) {
                 path = arg;
             } else {
@@ -36,12 +59,13 @@ int main(int argc, char** argv) {
         if (path.empty()) {
             throw std::invalid_argument("no output file given");
         }
-        const std::string bytes = bench::RegisterFileBytes(bench::GenerateRegister(records, seed), encoding);
+        const std::string bytes =
+            bench::RegisterFileBytes(tiny ? TinyRegister(records) : bench::GenerateRegister(records, seed), encoding);
         bench::WriteWholeFile(path, bytes);
         std::cout << path << ": " << records << " records, " << bytes.size() << " bytes\n";
     } catch (const std::exception& error) {
         std::cerr << argv[0] << ": " << error.what() << "\n"
-                  << "usage: " << argv[0] << " [--records N] [--seed S] [--encoding utf8|windows-1252] FILE\n";
+                  << "usage: " << argv[0] << " [--records N] [--seed S] [--encoding utf8|windows-1252] [--tiny] FILE\n";
         return 1;
     }
     return 0;

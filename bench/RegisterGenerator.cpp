@@ -362,13 +362,13 @@ private:
             }
             piece += MakeKeyword();
             const std::size_t pieceChars = CodePoints(piece);
-            if (chars + pieceChars > static_cast<std::size_t>(reg::kStichworteWidth)) {
+            if (chars + pieceChars > static_cast<std::size_t>(reg::WidthOf(reg::Field::Stichworte))) {
                 break;
             }
             text += piece;
             chars += pieceChars;
         }
-        if (!text.empty() && chars < static_cast<std::size_t>(reg::kStichworteWidth) && Percent(3)) {
+        if (!text.empty() && chars < static_cast<std::size_t>(reg::WidthOf(reg::Field::Stichworte)) && Percent(3)) {
             text += ' ';
         }
         return text;

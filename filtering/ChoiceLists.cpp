@@ -505,34 +505,44 @@ std::vector<std::string> DistinctDatesNewestFirst(const std::vector<std::string>
     return SortNewestFirst(distinct, serials);
 }
 
-std::vector<std::string> DistinctCategories(const std::vector<std::string>& categoryTexts,
-                                            const platform::LocaleServices& locale) {
+namespace {
+
+// The distinct categories or keywords of `texts`, sorted, as a fresh cache finds them.
+std::vector<std::string> DistinctSorted(const std::vector<std::string>& texts, bool asKeywords,
+                                        const platform::LocaleServices& locale) {
     TextCache table;
     table.NextGeneration();
     std::vector<std::uint32_t> met;
-    table.MeetCategories(
-        [&](auto meet) {
-            for (const std::string& text : categoryTexts) {
-                meet(text);
-            }
-        },
-        met);
+    if (asKeywords) {
+        table.MeetKeywords(
+            [&](auto meet) {
+                for (const std::string& text : texts) {
+                    ForEachKeyword(text, meet);
+                }
+            },
+            met);
+    } else {
+        table.MeetCategories(
+            [&](auto meet) {
+                for (const std::string& text : texts) {
+                    meet(text);
+                }
+            },
+            met);
+    }
     return table.Sorted(met, locale);
+}
+
+}  // namespace
+
+std::vector<std::string> DistinctCategories(const std::vector<std::string>& categoryTexts,
+                                            const platform::LocaleServices& locale) {
+    return DistinctSorted(categoryTexts, false, locale);
 }
 
 std::vector<std::string> DistinctKeywords(const std::vector<std::string>& keywordTexts,
                                           const platform::LocaleServices& locale) {
-    TextCache table;
-    table.NextGeneration();
-    std::vector<std::uint32_t> met;
-    table.MeetKeywords(
-        [&](auto meet) {
-            for (const std::string& text : keywordTexts) {
-                ForEachKeyword(text, meet);
-            }
-        },
-        met);
-    return table.Sorted(met, locale);
+    return DistinctSorted(keywordTexts, true, locale);
 }
 
 }  // namespace filtering

@@ -18,7 +18,7 @@ std::vector<std::string> SplitText(std::string_view separator, std::string_view 
 
 // Bit 7 of each byte of `word` that is a comma; exact per byte, without carries between bytes.
 inline std::uint64_t CommaBits(std::uint64_t word) {
-    const std::uint64_t difference = word ^ (kEachByte * ',');
+    const std::uint64_t difference = word ^ (kEveryByte * ',');
     return ~(((difference & ~kHighBits) + ~kHighBits) | difference | ~kHighBits);
 }
 
@@ -38,7 +38,7 @@ void ForEachKeyword(std::string_view text, Visit visit) {
     };
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
-        std::uint64_t commas = CommaBits(Load64(bytes + at));
+        std::uint64_t commas = CommaBits(LoadWord(bytes + at));
         while (commas != 0) {
             if constexpr (std::endian::native == std::endian::little) {
                 cutAt(at + static_cast<std::size_t>(std::countr_zero(commas)) / 8);

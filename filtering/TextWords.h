@@ -8,16 +8,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/TextScan.h"
+
 namespace filtering {
 
-inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-
-inline std::uint64_t Load64(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
+using platform::kEveryByte;
+using platform::kHighBits;
+using platform::LoadWord;
+using platform::LowerAsciiLetters;
 
 inline std::uint64_t Load32(const char* bytes) {
     std::uint32_t word;
@@ -48,19 +46,9 @@ void ForEachWord(std::string_view text, Visit visit) {
         return;
     }
     for (std::size_t at = 0; at + 8 < size; at += 8) {
-        visit(Load64(bytes + at));
+        visit(LoadWord(bytes + at));
     }
-    visit(Load64(bytes + size - 8));
-}
-
-// Eight bytes with A to Z lowered; every other byte, those of 0x80 and more included, stays.
-// The high bits are cleared before adding, so no addition carries into the next byte.
-inline std::uint64_t LowerAsciiLetters(std::uint64_t word) {
-    const std::uint64_t low = word & ~kHighBits;
-    const std::uint64_t atLeastA = low + kEachByte * (0x80 - 'A');
-    const std::uint64_t aboveZ = low + kEachByte * (0x80 - 'Z' - 1);
-    const std::uint64_t upper = atLeastA & ~aboveZ & ~word & kHighBits;
-    return word | (upper >> 2);
+    visit(LoadWord(bytes + size - 8));
 }
 
 template <bool kFoldAscii>
@@ -99,11 +87,11 @@ bool SameText(std::string_view a, std::string_view b) {
         return size == 0 || same(ShortWord(a.data(), size), ShortWord(b.data(), size));
     }
     for (std::size_t at = 0; at + 8 < size; at += 8) {
-        if (!same(Load64(a.data() + at), Load64(b.data() + at))) {
+        if (!same(LoadWord(a.data() + at), LoadWord(b.data() + at))) {
             return false;
         }
     }
-    return same(Load64(a.data() + size - 8), Load64(b.data() + size - 8));
+    return same(LoadWord(a.data() + size - 8), LoadWord(b.data() + size - 8));
 }
 
 }  // namespace filtering

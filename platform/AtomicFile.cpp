@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <random>
 #include <utility>
+
+#include "platform/FileMetadata.h"
+#include "platform/InPlaceWrite.h"
+#include "platform/ReadFile.h"
+#include "platform/SystemError.h"
 
 namespace platform {
 
@@ -29,16 +30,6 @@ bool FaultInjected(AtomicFileStep step) {
     }
     errno = injectedErrno.load(std::memory_order_relaxed);
     return true;
-}
-
-[[noreturn]] void Fail(int error, const std::string& what) {
-    throw std::system_error(error, std::generic_category(), what);
-}
-
-// Reads errno before anything else can change it; `path` must be a string that already exists.
-[[noreturn]] void FailWithErrno(const char* action, const std::string& path) {
-    const int error = errno;
-    Fail(error, std::string(action) + " " + path);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -113,8 +104,9 @@ public:
         }
     }
 
-    // `existing` is the file being replaced, whose owner and mode the new file takes.
-    void Create(const std::string& target, const struct stat* existing) {
+    // `existing` is the status of the file at `existingPath`, whose owner, mode and attributes
+    // the new file takes; null for none.
+    void Create(const std::string& target, const struct stat* existing, const std::string& existingPath) {
         FTarget = target;
         CreateUnnamed();
         constexpr int kAttempts = 100;
@@ -138,14 +130,7 @@ public:
             FailWithErrno("Cannot create a temporary file for", target);
         }
         if (existing != nullptr) {
-            // Only root may give a file away; for others the file stays theirs, as with any save.
-            if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-                [[maybe_unused]] const int ignored = ::fchown(FFd, existing->st_uid, existing->st_gid);
-            }
-            // After fchown, which clears set-user-ID bits.
-            if (::fchmod(FFd, existing->st_mode & 07777) != 0) {
-                FailWithErrno("Cannot set the permissions of", FPath);
-            }
+            CopyFileMetadata(existingPath, *existing, FFd);
         }
     }
 
@@ -225,8 +210,12 @@ private:
 #if defined(O_TMPFILE)
         if (!FaultInjected(AtomicFileStep::Create)) {
             const int fd = ::open(FolderOf(FTarget).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd >= 0) {
+            // It is named through /proc, which a sandbox or an early boot may lack.
+            struct stat named {};
+            if (fd >= 0 && !FaultInjected(AtomicFileStep::Name) && ::stat(DescriptorPath(fd).c_str(), &named) == 0) {
                 FFd = fd;
+            } else if (fd >= 0) {
+                ::close(fd);
             }
         }
 #endif
@@ -235,7 +224,7 @@ private:
     // Links the unnamed file into the folder under a temporary name, just before it is renamed
     // into place.
     void GiveName() {
-        const std::string descriptor = "/proc/self/fd/" + std::to_string(FFd);
+        const std::string descriptor = DescriptorPath(FFd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = TemporaryName(FTarget);
             if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -249,6 +238,10 @@ private:
         const int error = errno;
         ::close(std::exchange(FFd, -1));
         Fail(error, "Cannot create a temporary file for " + FTarget);
+    }
+
+    static std::string DescriptorPath(int fd) {
+        return "/proc/self/fd/" + std::to_string(fd);
     }
 
     int FFd = -1;
@@ -291,7 +284,7 @@ std::string PrepareBackup(const std::string& target, const struct stat& existing
     }
     const ByteBuffer bytes = ReadFileBytes(target);
     TemporaryFile copy;
-    copy.Create(backup, &existing);
+    copy.Create(backup, &existing, target);
     copy.Write(bytes.View());
     if (sync) {
         copy.Sync();
@@ -299,17 +292,6 @@ std::string PrepareBackup(const std::string& target, const struct stat& existing
     copy.Close();
     return copy.Release();
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : FFd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(FFd); }
-
-private:
-    int FFd;
-};
 
 }  // namespace
 
@@ -332,9 +314,23 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     if (exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR, "Cannot write " + path);
     }
+    // Replacing a FIFO, a device or a socket by a file would remove the node.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        Fail(EACCES, "Not a regular file: " + path);
+    }
+    // The folder may let us replace a file that we may not write: one made read-only, or
+    // another's in a folder that all may write.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        FailWithErrno("Cannot write", path);
+    }
+    if (exists && options.rewriteInPlace && ::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES) {
+        WriteFileInPlace(target, produce, options.sync);
+        return;
+    }
 
     TemporaryFile temporary;
-    temporary.Create(target, exists ? &existing : nullptr);
+    temporary.Create(target, exists ? &existing : nullptr, target);
     bool wroteAny = false;
     produce([&temporary, &wroteAny, &options](std::string_view piece) {
         if (!piece.empty()) {
@@ -372,74 +368,6 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     if (options.sync) {
         SyncFolder(FolderOf(target));
     }
-}
-
-void ByteBuffer::Free::operator()(char* data) const {
-    std::free(data);
-}
-
-ByteBuffer::ByteBuffer(std::size_t size) {
-    Resize(size);
-}
-
-ByteBuffer::ByteBuffer(std::string_view bytes) : ByteBuffer(bytes.size()) {
-    if (!bytes.empty()) {
-        std::memcpy(FData.get(), bytes.data(), bytes.size());
-    }
-}
-
-void ByteBuffer::Resize(std::size_t size) {
-    // realloc keeps an mmap'ed block's pages and remaps them; never asked for 0 bytes, whose
-    // result may be a null pointer.
-    void* const data = std::realloc(FData.get(), std::max<std::size_t>(size, 1));
-    if (data == nullptr) {
-        throw std::bad_alloc();
-    }
-    FData.release();  // realloc has freed the old block or kept it as the new one
-    FData.reset(static_cast<char*>(data));
-    FSize = size;
-}
-
-ByteBuffer ReadFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        FailWithErrno("Cannot open", path);
-    }
-    const FileDescriptor file(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        FailWithErrno("Cannot read", path);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        Fail(EISDIR, "Cannot read " + path);
-    }
-    // One byte more than the size, so the read that finds the end needs no second buffer;
-    // files of unknown size (pipes, /proc) grow the buffer as they go.
-    const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    ByteBuffer data(expected > 0 ? expected + 1 : 64 * 1024);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.Size()) {
-            data.Resize(data.Size() * 2);
-        }
-        const ssize_t count = ::read(fd, data.Data() + used, data.Size() - used);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            FailWithErrno("Cannot read", path);
-        }
-        if (count == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(count);
-    }
-    data.Resize(used);
-    return data;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    return std::string(ReadFileBytes(path).View());
 }
 
 namespace testing {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 namespace platform {
 
@@ -15,13 +12,18 @@ struct AtomicWriteOptions {
     bool keepBackup = false;
     // fsync the file and its folder; off only where a test or benchmark asks.
     bool sync = true;
+    // Where the folder takes no new file but the file itself may be written (a shared folder),
+    // rewrite it in place after keeping a copy of it (WriteFileInPlace) instead of failing.
+    bool rewriteInPlace = false;
 };
 
 // Writes `bytes` to `path` so that the path always names either the complete old file or the
 // complete new one: a temporary file in the same folder, written, synced, renamed over the
 // target, and the folder synced. A symbolic link is followed and its target replaced; an
-// existing file keeps its permissions. On failure the old file is untouched, no temporary file
-// is left, and std::system_error is thrown with the failing step's errno.
+// existing file keeps its owner where it may, its group, mode and extended attributes. An
+// existing file that we may not write, or that is no regular file, is refused. On failure the
+// old file is untouched, no temporary file is left, and std::system_error is thrown with the
+// failing step's errno.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
 
 // Takes a file's content piece by piece, in order.
@@ -34,48 +36,13 @@ using ByteSink = std::function<void(std::string_view)>;
 void WriteFileAtomically(const std::string& path, const std::function<void(const ByteSink&)>& produce,
                          const AtomicWriteOptions& options = {});
 
-// Bytes on the heap that are not cleared when allocated, for content that is written over at
-// once (a file being read), and that their holder may change in place.
-class ByteBuffer {
-public:
-    ByteBuffer() = default;
-    // `size` bytes of undefined content.
-    explicit ByteBuffer(std::size_t size);
-    explicit ByteBuffer(std::string_view bytes);
-    // A buffer moved from is empty.
-    ByteBuffer(ByteBuffer&& other) noexcept : FData(std::move(other.FData)), FSize(std::exchange(other.FSize, 0)) {}
-    ByteBuffer& operator=(ByteBuffer&& other) noexcept {
-        FData = std::move(other.FData);
-        FSize = std::exchange(other.FSize, 0);
-        return *this;
-    }
-
-    char* Data() { return FData.get(); }
-    const char* Data() const { return FData.get(); }
-    std::size_t Size() const { return FSize; }
-    std::string_view View() const { return {FData.get(), FSize}; }
-    // Keeps the first bytes up to `size`; bytes added are undefined. Large buffers grow without
-    // their bytes being copied where the system can move memory pages instead.
-    void Resize(std::size_t size);
-
-private:
-    struct Free {
-        void operator()(char* data) const;
-    };
-    std::unique_ptr<char, Free> FData;
-    std::size_t FSize = 0;
-};
-
-// Reads a whole file; throws std::system_error when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path);
-// The same into a ByteBuffer, which costs no clearing of memory and lets a parser work in place.
-ByteBuffer ReadFileBytes(const std::string& path);
-
-// The steps of WriteFileAtomically, in their order, for injecting faults. Backup fails the
+// The steps of WriteFileAtomically, in their order, for injecting faults. Name is the naming of
+// the unnamed temporary file, through /proc: where it fails, a named temporary file is written
+// instead and the write goes on. Backup fails the
 // keeping of the old file as a whole. Link is the hard link that keeps it: refused with an
 // errno by which file systems refuse links (EPERM, EMLINK, ENOTSUP, EXDEV), the backup becomes a
 // copy and the write goes on; any other errno fails the write.
-enum class AtomicFileStep { Create, Write, Sync, Close, Backup, Link, Rename };
+enum class AtomicFileStep { Create, Name, Write, Sync, Close, Backup, Link, Rename };
 
 namespace testing {
 

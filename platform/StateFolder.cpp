@@ -59,4 +59,11 @@ void MakeFolders(const std::string& folder) {
     }
 }
 
+std::string StampedCopyName(const std::string& stem, const std::tm& localTime, int attempt,
+                            const std::string& extension) {
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &localTime);
+    return stem + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -13,5 +14,11 @@ std::string ProgramStateFolder();  // from the environment
 // Makes `folder` with every missing parent; the new folders are the user's alone (0700), since
 // what goes there is the user's data. Throws std::system_error when a folder cannot be made.
 void MakeFolders(const std::string& folder);
+
+// The name of a copy kept in the state folder: "Beschluesse", 1 March 2026 14:15:00, attempt 2 and
+// ".xml" give "Beschluesse-20260301-141500-2.xml". Attempts beyond the first tell apart copies
+// made within one second.
+std::string StampedCopyName(const std::string& stem, const std::tm& localTime, int attempt,
+                            const std::string& extension);
 
 }  // namespace platform

@@ -27,10 +27,11 @@ inline std::uint64_t LoadWord(const char* p) {
     return word;
 }
 
-// Bit 7 of each byte of `word` that is zero; only the lowest marked byte is sure to be exact (a
-// borrow runs upwards), which is all a search for the first asks.
-inline constexpr std::uint64_t ZeroByteBits(std::uint64_t word) {
-    return (word - kEveryByte) & ~word & kHighBits;
+// Bit 7 of each byte of `word` that equals `byte`; exact for every byte, as no addition carries
+// into the next one.
+inline constexpr std::uint64_t EqualByteBits(std::uint64_t word, unsigned char byte) {
+    const std::uint64_t difference = word ^ (kEveryByte * byte);
+    return ~(((difference & ~kHighBits) + ~kHighBits) | difference | ~kHighBits);
 }
 
 // Number of bytes in memory order in front of the first one that `highBits` (a word's bits 0x80)

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "register/Record.h"
 #include "register/RegisterError.h"
 

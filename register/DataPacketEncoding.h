@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 
 namespace reg::datapacket {
 

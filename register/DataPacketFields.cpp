@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "register/DataPacketForm.h"
+#include "register/Record.h"
 #include "register/RegisterError.h"
 
 namespace reg::datapacket {
@@ -11,7 +12,7 @@ namespace reg::datapacket {
 namespace {
 
 // The kind of a FIELD as the original platform names it.
-std::string_view KindName(std::string_view type, std::string_view subtype) {
+std::string_view DefinedKind(std::string_view type, std::string_view subtype) {
     if (type == "i4") {
         return subtype == "Autoinc" ? "AutoInc" : "Integer";
     }
@@ -31,11 +32,8 @@ std::string_view KindName(std::string_view type, std::string_view subtype) {
     return type;
 }
 
-constexpr std::array<std::string_view, kFieldCount> kExpectedKinds = {"AutoInc", "String", "Date",
-                                                                      "String",  "String", "Memo"};
-
 bool IsCompatible(std::size_t field, std::string_view type, std::string_view kind) {
-    if (field == kId) {
+    if (kFieldSpecs[field].kind == FieldKind::AutoInc) {
         // Every integer kind of 32 bits or less holds an ID.
         for (const std::string_view word : {"i1", "ui1", "i2", "ui2", "i4", "ui4"}) {
             if (type == word) {
@@ -44,18 +42,14 @@ bool IsCompatible(std::size_t field, std::string_view type, std::string_view kin
         }
         return false;
     }
-    return kind == kExpectedKinds[field];
+    return kind == KindName(kFieldSpecs[field].kind);
 }
 
 }  // namespace
 
 std::optional<std::size_t> FieldByAttributeName(std::string_view name) {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (name == kFieldNames[i]) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    const std::optional<Field> field = FieldByName(name);
+    return field ? std::optional<std::size_t>(IndexOf(*field)) : std::nullopt;
 }
 
 void CheckFieldDefinitions(pugi::xml_node fields, const std::string& registerName) {
@@ -67,15 +61,15 @@ void CheckFieldDefinitions(pugi::xml_node fields, const std::string& registerNam
         }
     }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::string name(kFieldNames[i]);
+        const std::string name(kFieldSpecs[i].name);
         if (!definitions[i]) {
             throw RegisterError(registerName + ": Field '" + name + "' not found");
         }
         const std::string_view type = definitions[i].attribute("fieldtype").value();
-        const std::string_view kind = KindName(type, definitions[i].attribute("SUBTYPE").value());
+        const std::string_view kind = DefinedKind(type, definitions[i].attribute("SUBTYPE").value());
         if (!IsCompatible(i, type, kind)) {
-            throw RegisterError(registerName + ": Type mismatch for field '" + name +
-                                "', expecting: " + std::string(kExpectedKinds[i]) + " actual: " + std::string(kind));
+            throw RegisterError(registerName + ": Type mismatch for field '" + name + "', expecting: " +
+                                std::string(KindName(kFieldSpecs[i].kind)) + " actual: " + std::string(kind));
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// A register file's field definitions held against our six fields.
+// A register file's field definitions held against the field table.
 
 #include <cstddef>
 #include <optional>
@@ -10,7 +10,7 @@
 
 namespace reg::datapacket {
 
-// The index of our field (in kFieldNames) that a FIELD's attrname or a ROW attribute names.
+// The index of our field (in the field table) that a FIELD's attrname or a ROW attribute names.
 std::optional<std::size_t> FieldByAttributeName(std::string_view name);
 
 // Each of our fields must be defined among the FIELD elements of `fields`, with a kind that fits;

@@ -8,11 +8,6 @@
 
 namespace reg::datapacket {
 
-// Our six fields in register order; each is a FIELD's attrname and a ROW attribute.
-inline constexpr std::string_view kFieldNames[] = {"ID", "Speziell", "Datum", "Titel", "Stichworte", "Beschreibung"};
-inline constexpr std::size_t kFieldCount = std::size(kFieldNames);
-enum FieldIndex : std::size_t { kId, kSpeziell, kDatum, kTitel, kStichworte, kBeschreibung };
-
 // XML 1.0 cannot hold the C0 controls other than TAB, LF and CR, not even as character
 // references. To keep them, a text writes such a control as U+10FFFD (the last private-use
 // character) followed by its caret letter: 0x01 is U+10FFFD 'A', 0x00 is U+10FFFD '@', 0x1F is

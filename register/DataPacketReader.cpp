@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,10 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
+#include "platform/HashIndex.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketEncoding.h"
@@ -27,6 +28,9 @@ namespace reg {
 namespace {
 
 using namespace datapacket;
+
+constexpr std::size_t kId = IndexOf(Field::ID);
+constexpr std::size_t kDatum = IndexOf(Field::Datum);
 
 // The highest ID a file may hold: the counter must still be able to go one beyond it.
 constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
@@ -54,41 +58,12 @@ std::string Quoted(std::string_view value) {
     return quoted;
 }
 
-// Where each record's ID stands, to name both places of a doubled one. Open addressing in one
-// block: a node per ID would cost as many allocations as there are records.
-class IdPlaces {
-public:
-    // Room for `count` IDs with more than half of the slots free.
-    explicit IdPlaces(std::size_t count)
-        : FBits(static_cast<unsigned>(std::bit_width(std::max<std::size_t>(count, 8))) + 1),
-          FSlots(std::size_t{1} << FBits) {}
-
-    // Keeps the place of `id` unless it has one already; returns that earlier place, or nullptr.
-    const char* Insert(std::int32_t id, const char* place) {
-        const std::size_t mask = FSlots.size() - 1;
-        // Fibonacci hashing: the top bits of the product spread neighbouring IDs.
-        const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * kGoldenRatio;
-        for (std::size_t i = hash >> (64 - FBits);; i = (i + 1) & mask) {
-            Slot& slot = FSlots[i];
-            if (slot.place == nullptr) {
-                slot = {id, place};
-                return nullptr;
-            }
-            if (slot.id == id) {
-                return slot.place;
-            }
-        }
-    }
-
-private:
-    static constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;
-    struct Slot {
-        std::int32_t id = 0;
-        const char* place = nullptr;  // never null for a kept ID
-    };
-    unsigned FBits;
-    std::vector<Slot> FSlots;
-};
+// Fibonacci hashing: the top bits of the product spread neighbouring IDs.
+std::uint32_t IdHash(std::int32_t id) {
+    constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * kGoldenRatio) >>
+                                      32);
+}
 
 // One ROW as it stands: its attribute values (nullptr where it lacks one), which point into
 // the parsed buffer, and its RowState.
@@ -249,7 +224,7 @@ void Reader::Parse() {
     const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
         FText.data(), FText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory) {
-        throw RegisterError("File '" + FFileName + "' is too large to read: not enough memory");
+        throw NotEnoughMemoryError(FFileName);
     }
     if (!result) {
         const auto offset = static_cast<std::size_t>(result.offset);
@@ -409,11 +384,22 @@ std::int32_t Reader::ReadId(const char* value) const {
     return static_cast<std::int32_t>(id);
 }
 
+// The row that record `index` was made of: each row that is meant as a record makes one, in order.
+const Row& RecordRow(const std::vector<Row>& rows, std::size_t index) {
+    for (const Row& row : rows) {
+        if ((row.state & kNoRecordStates) == 0 && index-- == 0) {
+            return row;
+        }
+    }
+    return rows.back();
+}
+
 RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const {
     RegisterImage image;
     image.records.reserve(static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const Row& row) { return (row.state & kNoRecordStates) == 0; })));
-    IdPlaces idPlaces(image.records.capacity());
+    // The records by ID, to find a doubled one.
+    platform::HashIndex ids(image.records.capacity());
     long long highestId = 0;
 
     for (const Row& row : rows) {
@@ -427,7 +413,8 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
         if (const char* value = row.values[kDatum]; value && *value != '\0') {
             date = ParseDate(value);
             if (!date) {
-                FailAt(value, "Datum " + Quoted(value) + " is not a date of the form yyyymmdd");
+                FailAt(value, std::string(FieldName(Field::Datum)) + " " + Quoted(value) +
+                                  " is not a date of the form yyyymmdd");
             }
         }
         if ((row.state & kNoRecordStates) != 0) {
@@ -436,9 +423,12 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
         if (!id) {
             FailAt(row.element, "a row without ID");
         }
-        if (const char* const first = idPlaces.Insert(*id, row.values[kId])) {
-            FailAt(row.values[kId],
-                   "ID " + std::to_string(*id) + " is already used in line " + std::to_string(LineOf(first)));
+        const auto next = static_cast<std::uint32_t>(image.records.size());
+        const std::uint32_t same = ids.FindOrAdd(
+            IdHash(*id), [&](std::uint32_t index) { return image.records[index].ID == *id; }, [next] { return next; });
+        if (same != next) {
+            FailAt(row.values[kId], "ID " + std::to_string(*id) + " is already used in line " +
+                                        std::to_string(LineOf(RecordRow(rows, same).values[kId])));
         }
 
         Record& record = image.records.emplace_back();
@@ -456,10 +446,11 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
             const bool inText = !before(value, FText.data()) && before(value, limit);
             AssignText(target, value, inText ? limit : value + std::strlen(value) + 1);
         };
-        text(record.Speziell, kSpeziell);
-        text(record.Titel, kTitel);
-        text(record.Stichworte, kStichworte);
-        text(record.Beschreibung, kBeschreibung);
+        ForEachField(record, [&text](Field field, auto& member) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::optional<std::string>>) {
+                text(member, IndexOf(field));
+            }
+        });
     }
 
     // The counter never falls to or below an ID the file holds, so no ID is given twice.

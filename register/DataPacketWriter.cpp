@@ -28,14 +28,8 @@ using namespace datapacket;
 
 constexpr std::string_view kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-    "<FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>"
-    "<FIELD attrname=\"Speziell\" fieldtype=\"string\" WIDTH=\"50\"/>"
-    "<FIELD attrname=\"Datum\" fieldtype=\"date\"/>"
-    "<FIELD attrname=\"Titel\" fieldtype=\"string\" WIDTH=\"50\"/>"
-    "<FIELD attrname=\"Stichworte\" fieldtype=\"string\" WIDTH=\"99\"/>"
-    "<FIELD attrname=\"Beschreibung\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
-    "</FIELDS><PARAMS AUTOINCVALUE=\"";
+    "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+constexpr std::string_view kParamsStart = "</FIELDS><PARAMS AUTOINCVALUE=\"";
 constexpr std::string_view kRowDataStart = "\"/></METADATA><ROWDATA>\n";
 constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>\n";
 
@@ -206,26 +200,60 @@ void AppendNumber(Output& out, long long value) {
     out.Advance(std::to_chars(cursor, cursor + 24, value).ptr);
 }
 
-void AppendTextAttribute(Output& out, std::string_view name, const std::optional<std::string>& value) {
-    if (!value) {
-        return;
+// A FIELD element of the kind that the reader takes for the field's kind.
+void AppendFieldDefinition(Output& out, const FieldSpec& spec) {
+    out.Append("<FIELD attrname=\"");
+    out.Append(spec.name);
+    switch (spec.kind) {
+        case FieldKind::AutoInc:
+            out.Append("\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>");
+            break;
+        case FieldKind::String:
+            out.Append("\" fieldtype=\"string\" WIDTH=\"");
+            AppendNumber(out, spec.width);
+            out.Append("\"/>");
+            break;
+        case FieldKind::Date:
+            out.Append("\" fieldtype=\"date\"/>");
+            break;
+        case FieldKind::Memo:
+            out.Append("\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>");
+            break;
     }
-    char* cursor = out.Room(name.size() + 3);
+}
+
+// Puts ` name="`, name.size() + 3 bytes, at the cursor.
+char* PutAttributeStart(char* cursor, std::string_view name) {
     *cursor++ = ' ';
     cursor = Put(cursor, name);
     *cursor++ = '=';
     *cursor++ = '"';
+    return cursor;
+}
+
+void AppendAttribute(Output& out, std::string_view name, std::int32_t value) {
+    constexpr std::size_t kDigits = 12;
+    char* cursor = PutAttributeStart(out.Room(name.size() + 3 + kDigits + 1), name);
+    cursor = std::to_chars(cursor, cursor + kDigits, value).ptr;
+    *cursor++ = '"';
     out.Advance(cursor);
+}
+
+void AppendAttribute(Output& out, std::string_view name, const std::optional<std::string>& value) {
+    if (!value) {
+        return;
+    }
+    out.Advance(PutAttributeStart(out.Room(name.size() + 3), name));
     AppendText(out, *value);
     out.Append("\"");
 }
 
 // yyyymmdd; years run from 1 to 9999, so four digits always suffice.
-void AppendDateAttribute(Output& out, const std::optional<platform::Date>& date) {
+void AppendAttribute(Output& out, std::string_view name, const std::optional<platform::Date>& date) {
     if (!date) {
         return;
     }
-    char* cursor = Put(out.Room(32), " Datum=\"");
+    char* cursor = PutAttributeStart(out.Room(name.size() + 3 + 9), name);
     const auto twoDigits = [&cursor](int value) {
         *cursor++ = static_cast<char>('0' + value / 10);
         *cursor++ = static_cast<char>('0' + value % 10);
@@ -244,17 +272,15 @@ void AppendDateAttribute(Output& out, const std::optional<platform::Date>& date)
 void WriteDataPacket(const RegisterImage& image, const std::function<void(std::string_view)>& sink) {
     Output out(sink);
     out.Append(kHead);
+    for (const FieldSpec& spec : kFieldSpecs) {
+        AppendFieldDefinition(out, spec);
+    }
+    out.Append(kParamsStart);
     AppendNumber(out, image.autoIncValue);
     out.Append(kRowDataStart);
     for (const Record& record : image.records) {
-        out.Append("<ROW ID=\"");
-        AppendNumber(out, record.ID);
-        out.Append("\"");
-        AppendTextAttribute(out, kFieldNames[1], record.Speziell);
-        AppendDateAttribute(out, record.Datum);
-        AppendTextAttribute(out, kFieldNames[3], record.Titel);
-        AppendTextAttribute(out, kFieldNames[4], record.Stichworte);
-        AppendTextAttribute(out, kFieldNames[5], record.Beschreibung);
+        out.Append("<ROW");
+        ForEachField(record, [&out](Field field, const auto& value) { AppendAttribute(out, FieldName(field), value); });
         out.Append("/>\n");
     }
     out.Append(kTail);
@@ -271,8 +297,9 @@ std::string WriteDataPacket(const RegisterImage& image) {
     }
     constexpr std::size_t kRowOverhead = 120;
     std::string text;
-    text.reserve(kHead.size() + kRowDataStart.size() + kTail.size() + textBytes + textBytes / 10 +
-                 image.records.size() * kRowOverhead);
+    constexpr std::size_t kFieldDefinition = 80;
+    text.reserve(kHead.size() + kFieldCount * kFieldDefinition + kParamsStart.size() + kRowDataStart.size() +
+                 kTail.size() + textBytes + textBytes / 10 + image.records.size() * kRowOverhead);
     WriteDataPacket(image, [&text](std::string_view piece) { text.append(piece); });
     return text;
 }

@@ -81,16 +81,9 @@ public:
             platform::FindAsciiCaseless(text, FTail, text.size() - FTail.size()) == std::string_view::npos) {
             return false;
         }
-        const std::string_view middle = text.substr(0, text.size() - FTail.size());
-        std::size_t position = FHead.size();
-        for (const std::string& piece : FInner) {
-            const std::size_t hit = platform::FindAsciiCaseless(middle, piece, position);
-            if (hit == std::string_view::npos) {
-                return false;
-            }
-            position = hit + piece.size();
-        }
-        return true;
+        return InnerPiecesInOrder(text, [](std::string_view middle, std::string_view piece, std::size_t from) {
+            return platform::FindAsciiCaseless(middle, piece, from);
+        });
     }
 
     bool Matches(std::string_view text) const {
@@ -100,10 +93,19 @@ public:
         if (text.size() < FHead.size() + FTail.size() || !text.starts_with(FHead) || !text.ends_with(FTail)) {
             return false;
         }
+        return InnerPiecesInOrder(text, [](std::string_view middle, std::string_view piece, std::size_t from) {
+            return platform::FindBytes(middle, piece, from);
+        });
+    }
+
+private:
+    // The inner pieces, each leftmost after the one before, between the head and the tail.
+    template <class Find>
+    bool InnerPiecesInOrder(std::string_view text, Find find) const {
         const std::string_view middle = text.substr(0, text.size() - FTail.size());
         std::size_t position = FHead.size();
         for (const std::string& piece : FInner) {
-            const std::size_t hit = platform::FindBytes(middle, piece, position);
+            const std::size_t hit = find(middle, piece, position);
             if (hit == std::string_view::npos) {
                 return false;
             }
@@ -112,7 +114,6 @@ public:
         return true;
     }
 
-private:
     void KeepLongerAsciiRun(std::string_view piece) {
         std::size_t start = 0;
         while (start < piece.size()) {
@@ -149,37 +150,28 @@ struct Condition {
     std::int32_t number = 0;
 };
 
+// The value of a text field.
 const std::optional<std::string>& TextOf(const Record& record, Field field) {
-    switch (field) {
-        case Field::Speziell:
-            return record.Speziell;
-        case Field::Titel:
-            return record.Titel;
-        case Field::Stichworte:
-            return record.Stichworte;
-        default:
-            return record.Beschreibung;
-    }
-}
-
-bool IsTextField(Field field) {
-    return field != Field::ID && field != Field::Datum;
+    return record.*TextMember(field);
 }
 
 // `Stored` compares the texts as stored (the fast way), else their folded copies (the plain way
 // that the fast one must agree with).
 template <bool Stored>
 bool ConditionPasses(const Condition& condition, const Record& record) {
-    switch (condition.field) {
-        case Field::ID: {
-            const bool equal = record.ID == condition.number;
+    switch (KindOf(condition.field)) {
+        case FieldKind::AutoInc: {
+            const bool equal = *ValueIn<std::int32_t>(record, condition.field) == condition.number;
             return condition.op == Operator::Equal ? equal : !equal;
         }
-        case Field::Datum: {
-            const bool equal = record.Datum && *record.Datum == condition.date;
+        case FieldKind::Date: {
+            const std::optional<platform::Date>& date =
+                *ValueIn<std::optional<platform::Date>>(record, condition.field);
+            const bool equal = date && *date == condition.date;
             return condition.op == Operator::Equal ? equal : !equal;
         }
-        default:
+        case FieldKind::String:
+        case FieldKind::Memo:
             break;
     }
     // A field without value reads as the empty text for "=" and "<>" but contains nothing for
@@ -294,24 +286,26 @@ private:
         if (constant.kind != Token::Kind::Constant) {
             Fail(constant, "expected a constant in single quotes");
         }
-        switch (condition.field) {
-            case Field::ID: {
+        const std::string name(FieldName(condition.field));
+        switch (KindOf(condition.field)) {
+            case FieldKind::AutoInc: {
                 const char* end = constant.value.data() + constant.value.size();
                 const auto [stop, error] = std::from_chars(constant.value.data(), end, condition.number);
                 if (error != std::errc() || stop != end || constant.value.empty()) {
-                    Fail(constant, "expected a whole number for 'ID'");
+                    Fail(constant, "expected a whole number for '" + name + "'");
                 }
                 break;
             }
-            case Field::Datum: {
+            case FieldKind::Date: {
                 const std::optional<platform::Date> date = FLocale.ParseDate(constant.value);
                 if (!date) {
-                    Fail(constant, "expected a date for 'Datum'");
+                    Fail(constant, "expected a date for '" + name + "'");
                 }
                 condition.date = *date;
                 break;
             }
-            default:
+            case FieldKind::String:
+            case FieldKind::Memo:
                 if (condition.op == Operator::Like) {
                     condition.pattern = LikePattern(platform::FoldCase(constant.value));
                 } else {
@@ -334,7 +328,12 @@ private:
                 }
             }
         }
-        Fail(token, "expected a field name (ID, Speziell, Datum, Titel, Stichworte or Beschreibung)");
+        std::string names;
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            names += i == 0 ? "" : i + 1 == kFieldCount ? " or " : ", ";
+            names += kFieldSpecs[i].name;
+        }
+        Fail(token, "expected a field name (" + names + ")");
     }
 
     Token NextToken() {

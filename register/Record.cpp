@@ -4,28 +4,10 @@
 
 namespace reg {
 
-std::string_view FieldName(Field field) {
-    switch (field) {
-        case Field::ID:
-            return "ID";
-        case Field::Speziell:
-            return "Speziell";
-        case Field::Datum:
-            return "Datum";
-        case Field::Titel:
-            return "Titel";
-        case Field::Stichworte:
-            return "Stichworte";
-        case Field::Beschreibung:
-            return "Beschreibung";
-    }
-    return {};
-}
-
 std::optional<Field> FieldByName(std::string_view name) {
-    for (Field field : kAllFields) {
-        if (FieldName(field) == name) {
-            return field;
+    for (const FieldSpec& spec : kFieldSpecs) {
+        if (spec.name == name) {
+            return spec.field;
         }
     }
     return std::nullopt;
@@ -33,8 +15,21 @@ std::optional<Field> FieldByName(std::string_view name) {
 
 namespace {
 
-void PrintText(const char* name, const std::optional<std::string>& value, std::ostream& os) {
-    os << ", " << name << '=';
+void PrintValue(std::int32_t value, std::ostream& os) {
+    os << value;
+}
+
+void PrintValue(const std::optional<platform::Date>& date, std::ostream& os) {
+    if (!date) {
+        os << "<none>";
+        return;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date->Year(), date->Month(), date->Day());
+    os << buffer;
+}
+
+void PrintValue(const std::optional<std::string>& value, std::ostream& os) {
     if (!value) {
         os << "<none>";
         return;
@@ -68,20 +63,12 @@ void PrintText(const char* name, const std::optional<std::string>& value, std::o
 }  // namespace
 
 void PrintTo(const Record& record, std::ostream* os) {
-    *os << "{ID=" << record.ID;
-    PrintText("Speziell", record.Speziell, *os);
-    *os << ", Datum=";
-    if (record.Datum) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", record.Datum->Year(), record.Datum->Month(),
-                      record.Datum->Day());
-        *os << buffer;
-    } else {
-        *os << "<none>";
-    }
-    PrintText("Titel", record.Titel, *os);
-    PrintText("Stichworte", record.Stichworte, *os);
-    PrintText("Beschreibung", record.Beschreibung, *os);
+    const char* separator = "{";
+    ForEachField(record, [&](Field field, const auto& value) {
+        *os << separator << FieldName(field) << '=';
+        PrintValue(value, *os);
+        separator = ", ";
+    });
     *os << '}';
 }
 

@@ -1,41 +1,94 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Date.h"
+#include "register/FieldTable.h"
 
 namespace reg {
 
-enum class Field { ID, Speziell, Datum, Titel, Stichworte, Beschreibung };
-
-inline constexpr Field kAllFields[] = {Field::ID,    Field::Speziell,   Field::Datum,
-                                       Field::Titel, Field::Stichworte, Field::Beschreibung};
-
-std::string_view FieldName(Field field);
 // Exact, case-sensitive field names; nullopt for a name the register lacks.
 std::optional<Field> FieldByName(std::string_view name);
 
-// Widths in characters of the text fields; 0 for the others.
-inline constexpr int kSpeziellWidth = 50;
-inline constexpr int kTitelWidth = 50;
-inline constexpr int kStichworteWidth = 99;
-
 // One resolution. A field without value is nullopt; texts are UTF-8, line breaks as CR LF.
 struct Record {
-    std::int32_t ID = 0;  // 0 until the record is first stored
-    std::optional<std::string> Speziell;
-    std::optional<platform::Date> Datum;
-    std::optional<std::string> Titel;
-    std::optional<std::string> Stichworte;
-    std::optional<std::string> Beschreibung;
+#define KOLVARO_RECORD_MEMBER(name, kind, width) FieldValue<FieldKind::kind> name{};
+    KOLVARO_REGISTER_FIELDS(KOLVARO_RECORD_MEMBER)
+#undef KOLVARO_RECORD_MEMBER
 
     bool operator==(const Record&) const = default;
 };
+
+// Calls visit(field, member) for each field of `record` (a Record or a const Record), in
+// register order.
+template <class R, class Visit>
+void ForEachField(R& record, Visit&& visit) {
+#define KOLVARO_VISIT_MEMBER(name, kind, width) visit(Field::name, record.name);
+    KOLVARO_REGISTER_FIELDS(KOLVARO_VISIT_MEMBER)
+#undef KOLVARO_VISIT_MEMBER
+}
+
+// visit(member) for the field's member of `record`; every call of visit returns the same type.
+template <class R, class Visit>
+decltype(auto) VisitField(R& record, Field field, Visit&& visit) {
+    switch (field) {
+#define KOLVARO_VISIT_CASE(name, kind, width) \
+    case Field::name:                         \
+        return visit(record.name);
+        KOLVARO_REGISTER_FIELDS(KOLVARO_VISIT_CASE)
+#undef KOLVARO_VISIT_CASE
+    }
+    __builtin_unreachable();
+}
+
+// The field's member of `record` when it holds a Value, else nullptr.
+template <class Value, class R>
+auto* ValueIn(R& record, Field field) {
+    using Pointer = std::conditional_t<std::is_const_v<R>, const Value*, Value*>;
+    return VisitField(record, field, [](auto& member) -> Pointer {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, Value>) {
+            return &member;
+        } else {
+            return nullptr;
+        }
+    });
+}
+
+namespace detail {
+
+template <class Value, class Member>
+constexpr Value Record::*MemberIf(Member Record::*member) {
+    if constexpr (std::is_same_v<Member, Value>) {
+        return member;
+    } else {
+        return nullptr;
+    }
+}
+
+// By field, the member of a text field (nullptr for the others).
+inline constexpr auto kTextMembers = [] {
+    std::array<std::optional<std::string> Record::*, kFieldCount> members{};
+#define KOLVARO_TEXT_MEMBER(name, kind, width) \
+    members[IndexOf(Field::name)] = MemberIf<std::optional<std::string>>(&Record::name);
+    KOLVARO_REGISTER_FIELDS(KOLVARO_TEXT_MEMBER)
+#undef KOLVARO_TEXT_MEMBER
+    return members;
+}();
+
+}  // namespace detail
+
+// The member of a text field, for code that reads one field of many records: one load, where
+// VisitField branches.
+constexpr std::optional<std::string> Record::*TextMember(Field field) {
+    return detail::kTextMembers[IndexOf(field)];
+}
 
 void PrintTo(const Record& record, std::ostream* os);
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/ParallelChunks.h"
+#include "platform/ReadFile.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/FilterExpression.h"
@@ -260,21 +263,16 @@ std::string Register::Text(Field field) const {
     if (record == nullptr) {
         return {};
     }
-    switch (field) {
-        case Field::ID:
-            return FState == RegisterState::Inserting ? std::string() : std::to_string(record->ID);
-        case Field::Datum:
-            return record->Datum ? FLocale.FormatDate(*record->Datum) : std::string();
-        case Field::Speziell:
-            return record->Speziell.value_or(std::string());
-        case Field::Titel:
-            return record->Titel.value_or(std::string());
-        case Field::Stichworte:
-            return record->Stichworte.value_or(std::string());
-        case Field::Beschreibung:
-            return record->Beschreibung.value_or(std::string());
-    }
-    return {};
+    return VisitField(*record, field, [this](const auto& value) -> std::string {
+        using Value = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::int32_t>) {
+            return FState == RegisterState::Inserting ? std::string() : std::to_string(value);
+        } else if constexpr (std::is_same_v<Value, std::optional<platform::Date>>) {
+            return value ? FLocale.FormatDate(*value) : std::string();
+        } else {
+            return value.value_or(std::string());
+        }
+    });
 }
 
 std::string Register::AsString(Field field) const {
@@ -283,37 +281,26 @@ std::string Register::AsString(Field field) const {
 
 void Register::SetFieldValues(std::string_view fieldName, std::string_view text) {
     const Field field = FieldNamed(fieldName);
-    if (field == Field::ID) {
-        throw RegisterError("Field 'ID' cannot be modified");
+    const std::string name(FieldName(field));
+    if (KindOf(field) == FieldKind::AutoInc) {
+        throw RegisterError("Field '" + name + "' cannot be modified");
     }
     if (FState != RegisterState::Editing && FState != RegisterState::Inserting) {
         Fail("Dataset not in edit or insert mode");
     }
-    Record& record = FImpl->buffer;
-    switch (field) {
-        case Field::Datum: {
+    VisitField(FImpl->buffer, field, [&](auto& value) {
+        using Value = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::optional<platform::Date>>) {
             const std::optional<platform::Date> date = FLocale.ParseDate(text);
             if (!date) {
-                throw RegisterError("Invalid value for field 'Datum'");
+                throw RegisterError("Invalid value for field '" + name + "'");
             }
-            record.Datum = *date;
-            break;
+            value = *date;
+        } else if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+            const int width = WidthOf(field);
+            value = width > 0 ? FitToWidth(text, width) : std::string(text);
         }
-        case Field::Speziell:
-            record.Speziell = FitToWidth(text, kSpeziellWidth);
-            break;
-        case Field::Titel:
-            record.Titel = FitToWidth(text, kTitelWidth);
-            break;
-        case Field::Stichworte:
-            record.Stichworte = FitToWidth(text, kStichworteWidth);
-            break;
-        case Field::Beschreibung:
-            record.Beschreibung = std::string(text);
-            break;
-        case Field::ID:
-            break;
-    }
+    });
     FImpl->written = true;
 }
 
@@ -399,13 +386,20 @@ void Register::Close() {
 
 void Register::LoadFromFile(const std::string& fileName) {
     Close();
-    platform::ByteBuffer bytes;
     try {
-        bytes = platform::ReadFileBytes(fileName);
-    } catch (const std::system_error&) {
-        throw RegisterError("Cannot open file " + fileName);
+        platform::ByteBuffer bytes;
+        try {
+            bytes = platform::ReadFileBytes(fileName);
+        } catch (const std::system_error&) {
+            throw RegisterError("Cannot open file " + fileName);
+        }
+        Open(ReadDataPacket(std::move(bytes), fileName, FName));
+    } catch (const std::bad_alloc&) {
+        // Reading, parsing or building the view: whichever step ran out, the load has failed and
+        // what it held is freed, so the program can go on.
+        Close();
+        throw NotEnoughMemoryError(fileName);
     }
-    Open(ReadDataPacket(std::move(bytes), fileName, FName));
 }
 
 void Register::SaveToFile(const std::string& fileName) {
@@ -416,7 +410,7 @@ void Register::SaveToFile(const std::string& fileName) {
     // Written while it is made, so the file's text is never held whole in memory.
     const auto produce = [this](const platform::ByteSink& sink) { WriteDataPacket(FImpl->image, sink); };
     try {
-        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true});
+        platform::WriteFileAtomically(fileName, produce, {.keepBackup = true, .sync = true, .rewriteInPlace = true});
     } catch (const std::system_error&) {
         throw RegisterError("Cannot create file " + fileName);
     }

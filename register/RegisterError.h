@@ -11,4 +11,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A load that ran out of memory, at whatever step.
+inline RegisterError NotEnoughMemoryError(const std::string& fileName) {
+    return RegisterError("File '" + fileName + "' is too large to read: not enough memory");
+}
+
 }  // namespace reg

@@ -42,6 +42,7 @@ protected:
         for (int k = n; k >= 1; --k) {
             cds1.SetRecNo(k);
             list.titles.push_back(cds1.FieldValues("Titel"));
+            list.ids.push_back(cds1.CurrentRecord()->ID);
         }
         cds1.SetRecNo(p0);
         if (p0 <= cds1.RecordCount() && cds1.RecordCount() != 0) {

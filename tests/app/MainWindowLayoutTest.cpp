@@ -4,7 +4,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/GroupBoxFrames.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace app_tests {
@@ -165,6 +170,186 @@ TEST_P(LabelTest, ShowsItsWholeCaptionWhereItIsDesigned) {
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, LabelTest, testing::ValuesIn(kLabels),
                          [](const testing::TestParamInfo<LabelRow>& info) { return std::string(info.param.name); });
+
+// --- the two counters ---
+
+double RelativeLuminance(const QColor& colour) {
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double WcagContrast(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The width a line edit gives its text: the contents inside the frame, less the text margins
+// and the 2 pixels that QLineEdit keeps free on either side.
+int TextRoom(QLineEdit* box) {
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    frame.rect = box->rect();
+    frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box);
+    const QMargins margins = box->textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
+// The width QLineEdit needs to show the whole text from its start; beyond the room it scrolls
+// the text to the cursor at its end, and the first digits are gone.
+int TextWidth(QLineEdit* box) {
+    const QFontMetrics metrics(box->font());
+    return std::max(0, -metrics.minLeftBearing()) + qRound(QFontMetricsF(box->font()).horizontalAdvance(box->text())) +
+           1 + std::max(0, -metrics.minRightBearing());
+}
+
+struct CounterRow {
+    const char* name;
+    const char* position;
+    const char* count;
+    bool designedFont;  // must keep the design's 8 pixels, unstretched
+};
+
+void PrintTo(const CounterRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const CounterRow kCounters[] = {
+    {"SmallNumbers", "3", "5", true},
+    {"PendingRecord", "-1", "4", true},
+    {"FourDigits", "9999", "9999", true},
+    {"FiveDigits", "10000", "10000", false},
+    {"HundredThousand", "100000", "100000", false},
+    {"SevenDigits", "1000000", "1000000", false},
+    {"SevenDigitsCountOnly", "1", "1000000", false},
+};
+
+class CounterTest : public MainWindowTest, public testing::WithParamInterface<CounterRow> {};
+
+TEST_P(CounterTest, DigitsFitWholeAndReadWellInTheDisabledBoxes) {
+    const CounterRow& row = GetParam();
+    Edit("ebxDsnr")->setText(QString::fromLatin1(row.position));
+    Edit("ebxDsanzahl")->setText(QString::fromLatin1(row.count));
+    for (const char* name : {"ebxDsnr", "ebxDsanzahl"}) {
+        SCOPED_TRACE(name);
+        QLineEdit* box = Edit(name);
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->size(), QSize(25, 21));
+        EXPECT_LE(TextWidth(box), TextRoom(box)) << "the number is cut";
+        EXPECT_LE(QFontMetrics(box->font()).height(), box->height());
+        if (row.designedFont) {
+            EXPECT_EQ(box->font().pixelSize(), 8);
+            EXPECT_EQ(box->font().stretch(), QFont::Unstretched);
+        }
+        EXPECT_EQ(box->font().family(), Edit("ebxTitel")->font().family());
+        const QPalette& palette = box->palette();
+        EXPECT_GE(WcagContrast(palette.color(QPalette::Disabled, QPalette::Text),
+                               palette.color(QPalette::Disabled, QPalette::Base)),
+                  4.5);
+    }
+    EXPECT_EQ(Edit("ebxDsnr")->font(), Edit("ebxDsanzahl")->font()) << "the two counters read alike";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, CounterTest, testing::ValuesIn(kCounters),
+                         [](const testing::TestParamInfo<CounterRow>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, CountersGoBackToTheDesignedFontWhenTheNumberIsShortAgain) {
+    Edit("ebxDsanzahl")->setText(QStringLiteral("1000000"));
+    ASSERT_LT(Edit("ebxDsanzahl")->font().pixelSize(), 8);
+    LoadTitles(3);
+    EXPECT_EQ(Counters(), QStringLiteral("3/3"));
+    for (const char* name : {"ebxDsnr", "ebxDsanzahl"}) {
+        EXPECT_EQ(Edit(name)->font().pixelSize(), 8) << name;
+        EXPECT_EQ(Edit(name)->font().stretch(), QFont::Unstretched) << name;
+    }
+}
+
+// --- the group box frames ---
+
+// The first row, from the top, where the column `x` of the image leaves the background colour.
+int FirstMarkedRow(const QImage& image, int x, QRgb background) {
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(x, y) != background) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+// The top line of the frame: where it runs and what it crosses.
+struct FrameLine {
+    int row = -1;
+    bool throughCaptionMiddle = false;
+    bool strikesCaption = true;
+};
+
+FrameLine ReadFrameLine(QGroupBox* box) {
+    const QImage image = box->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    const QFontMetrics metrics(box->font());
+    const int captionWidth = metrics.horizontalAdvance(box->title());
+    FrameLine line;
+
+    // The line, read where no caption is: near the right edge.
+    line.row = FirstMarkedRow(image, image.width() - 4, background);
+    if (line.row < 0) {
+        return line;
+    }
+    const QRgb lineColour = image.pixel(image.width() - 4, line.row);
+
+    // The caption's ink, read over its whole width.
+    int inkTop = image.height();
+    int inkBottom = -1;
+    for (int x = 0; x < captionWidth + 12 && x < image.width(); ++x) {
+        for (int y = 0; y < metrics.height() + 4; ++y) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        }
+    }
+    line.throughCaptionMiddle =
+        inkTop < line.row && line.row < inkBottom && std::abs(2 * line.row - (inkTop + inkBottom)) <= 4;
+
+    // The line comes in from the left corner and stops before the caption's letters.
+    int struck = 0;
+    for (int x = 8; x < 8 + captionWidth; ++x) {
+        struck += image.pixel(x, line.row) == lineColour ? 1 : 0;
+    }
+    line.strikesCaption = image.pixel(2, line.row) != lineColour || struck >= captionWidth / 2;
+    return line;
+}
+
+class GroupBoxFrameTest : public MainWindowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GroupBoxFrameTest, TopLineRunsThroughTheCaptionAndAboveEveryControl) {
+    QGroupBox* box = Find<QGroupBox>(GetParam());
+    const FrameLine line = ReadFrameLine(box);
+    ASSERT_GE(line.row, 0) << "no frame drawn";
+    EXPECT_TRUE(line.throughCaptionMiddle) << "line at row " << line.row;
+    EXPECT_FALSE(line.strikesCaption);
+    for (const QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_GT(child->y(), line.row + 1) << child->objectName().toStdString() << " crosses the frame line";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, GroupBoxFrameTest,
+                         testing::Values("GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(GroupBoxFrames, AreDrawnAsDesignedWithoutAStyleSheetToo) {
+    QWidget window;
+    window.resize(200, 60);
+    auto* box = new QGroupBox(QStringLiteral("Datensatz-Navigation"), &window);
+    box->setGeometry(0, 0, 200, 60);
+    app::DrawGroupBoxesAsDesigned(&window);
+    const FrameLine line = ReadFrameLine(box);
+    ASSERT_GE(line.row, 0) << "no frame drawn";
+    EXPECT_TRUE(line.throughCaptionMiddle) << "line at row " << line.row;
+    EXPECT_FALSE(line.strikesCaption);
+}
 
 using MainWindowLayoutTest = MainWindowTest;
 

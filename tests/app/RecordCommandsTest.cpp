@@ -215,6 +215,25 @@ TEST_F(TitleListTest, RefillReplacesLongerLinesWithoutLeftovers) {
     EXPECT_EQ(TitleLines()[1], QStringLiteral("Zweite – lang „genug“"));
 }
 
+TEST_F(TitleListTest, ClickBelowTheLastLineKeepsTheCurrentRecordsLineSelected) {
+    LoadTitles(3);
+    ClickTitleLine(1);
+    ASSERT_EQ(SelectedTitleLine(), 1);
+    QListView* view = TitleView();
+    const QRect lastLine = view->visualRect(view->model()->index(2, 0));
+    const QPoint below(lastLine.center().x(), lastLine.bottom() + 20);
+    ASSERT_FALSE(view->indexAt(below).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(SelectedTitleLine(), 1);
+    EXPECT_EQ(Shown("ebxTitel"), QStringLiteral("T2"));
+    EXPECT_EQ(cds1.RecNo(), 2);
+    // A Ctrl click on the selected line would take its highlight away just the same.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(view->model()->index(1, 0)).center());
+    EXPECT_EQ(SelectedTitleLine(), 1);
+    EXPECT_EQ(cds1.RecNo(), 2);
+}
+
 // --- "Neu" ---
 
 using NewTest = MainWindowTest;
@@ -256,6 +275,25 @@ TEST_F(NewTest, NewDropsTheFilterButKeepsTheFilteredTitleList) {
     EXPECT_EQ(List("cbxStichwort")->currentIndex(), -1);
     EXPECT_EQ(Counters(), QStringLiteral("-1/5"));
     EXPECT_EQ(TitleLines(), filteredLines);
+}
+
+TEST_F(NewTest, AfterNewALineOfTheFilteredListShowsTheRecordItNames) {
+    Load({{"", "", "Alpha", "Bau", ""},
+          {"", "", "Beta", "", ""},
+          {"", "", "Gamma", "Bau", ""},
+          {"", "", "Delta", "", ""},
+          {"", "", "Epsilon", "Bau", ""},
+          {"", "", "Zeta", "", ""},
+          {"", "", "Eta", "", ""}});
+    Pick("cbxStichwort", QStringLiteral("Bau"));
+    ASSERT_EQ(TitleLines(), (QStringList{QStringLiteral("Epsilon"), QStringLiteral("Gamma"), QStringLiteral("Alpha")}));
+    Click("btnNew");
+    ASSERT_EQ(TitleLines().size(), 3) << "Neu keeps the filtered lines";
+    ClickTitleLine(2);
+    EXPECT_EQ(Shown("ebxTitel"), QStringLiteral("Alpha"));
+    EXPECT_EQ(Counters(), QStringLiteral("1/7"));
+    EXPECT_EQ(TitleLines().size(), 7);
+    EXPECT_EQ(SelectedTitleLine(), 6);
 }
 
 // --- "Übernehmen" ---

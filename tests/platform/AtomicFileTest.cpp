@@ -10,16 +10,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/AtomicFile.h"
+#include "platform/InPlaceWrite.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::AtomicFileStep;
 using platform::AtomicWriteOptions;
-using platform::ReadWholeFile;
 using platform::WriteFileAtomically;
 
 // A fresh folder per test; no fault survives a test.
@@ -299,55 +298,23 @@ TEST_F(AtomicFileTest, AnEmptyFilePassesTheWriteStepToo) {
     EXPECT_EQ(Names(), (std::set<std::string>{"r.xml"}));
 }
 
-TEST_F(AtomicFileTest, ReadsEveryByteIntoABuffer) {
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i) {
-        bytes += static_cast<char>(i * 7);
-    }
-    Put(File("b.bin"), bytes);
-    EXPECT_EQ(platform::ReadFileBytes(File("b.bin")).View(), bytes);
-    Put(File("leer"), "");
-    EXPECT_EQ(platform::ReadFileBytes(File("leer")).Size(), 0u);
-}
-
-TEST(ByteBufferTest, ResizingKeepsTheBytesBefore) {
-    platform::ByteBuffer buffer(std::string_view("Beschluss"));
-    buffer.Resize(64 * 1024 * 1024);
-    buffer.Data()[buffer.Size() - 1] = 'x';
-    EXPECT_EQ(buffer.View().substr(0, 9), "Beschluss");
-    buffer.Resize(4);
-    EXPECT_EQ(buffer.View(), "Besc");
-    const platform::ByteBuffer taken = std::move(buffer);
-    EXPECT_EQ(taken.View(), "Besc");
-    EXPECT_EQ(buffer.Size(), 0u);  // NOLINT(bugprone-use-after-move): a buffer moved from is empty
-}
-
-TEST_F(AtomicFileTest, ReadsEveryByte) {
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i) {
-        bytes += static_cast<char>(i * 7);
-    }
-    Put(File("b.bin"), bytes);
-    EXPECT_EQ(ReadWholeFile(File("b.bin")), bytes);
-    Put(File("leer"), "");
-    EXPECT_EQ(ReadWholeFile(File("leer")), "");
-}
-
-// /proc files report a size of 0 and still have content.
-TEST_F(AtomicFileTest, ReadsFilesOfUnknownSize) {
-    EXPECT_NE(ReadWholeFile("/proc/self/status").find("Name:"), std::string::npos);
-}
-
-TEST_F(AtomicFileTest, ReadErrorsCarryTheErrno) {
-    fs::create_directory(File("ordner"));
-    for (const auto& [path, expected] : {std::pair{File("fehlt.xml"), ENOENT}, std::pair{File("ordner"), EISDIR}}) {
-        try {
-            ReadWholeFile(path);
-            ADD_FAILURE() << path;
-        } catch (const std::system_error& error) {
-            EXPECT_EQ(error.code().value(), expected) << path;
-        }
-    }
-}
-
 }  // namespace
+
+// A rewrite in place that fails half-way puts the old content back; the copy made first stays.
+TEST_F(AtomicFileTest, FailedRewriteInPlacePutsTheOldContentBack) {
+    setenv("XDG_STATE_HOME", File("zustand").c_str(), 1);
+    const std::string old(200000, 'a');
+    Put(File("r.xml"), old);
+    const auto produce = [](const platform::ByteSink& sink) {
+        sink(std::string(300000, 'n'));
+        throw std::runtime_error("out of ideas");
+    };
+    EXPECT_THROW(platform::WriteFileInPlace(File("r.xml"), produce, false), std::runtime_error);
+    unsetenv("XDG_STATE_HOME");
+
+    EXPECT_EQ(Get(File("r.xml")), old);
+    const fs::directory_iterator copies(File("zustand/kolvaro/backups"));
+    ASSERT_NE(copies, fs::directory_iterator());
+    EXPECT_EQ(Get(copies->path().string()), old);
+    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml", "zustand"}));
+}

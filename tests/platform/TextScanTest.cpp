@@ -144,6 +144,14 @@ TEST_P(TextScanTest, KernelsAgreeWithThePlainDecoder) {
                     char bytes[8];
                     std::memcpy(bytes, &lowered, sizeof bytes);
                     EXPECT_EQ(std::string_view(bytes, 8), PlainLowerAscii(text.substr(text.size() - 8)));
+                    // The last byte is sure to be met.
+                    const auto needle = static_cast<unsigned char>(text.back());
+                    const std::uint64_t equal = platform::EqualByteBits(platform::LoadWord(end - 8), needle);
+                    std::memcpy(bytes, &equal, sizeof bytes);
+                    for (std::size_t i = 0; i < 8; ++i) {
+                        const bool same = static_cast<unsigned char>(text[text.size() - 8 + i]) == needle;
+                        EXPECT_EQ(static_cast<unsigned char>(bytes[i]), same ? 0x80 : 0) << i;
+                    }
                 }
             }
         }

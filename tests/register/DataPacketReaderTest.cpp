@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/ByteBuffer.h"
 #include "register/DataPacket.h"
 
 namespace {
@@ -177,48 +180,48 @@ TEST(DataPacketReader, ReadsBackOneHundredThousandRecords) {
 
 // --- older files --------------------------------------------------------------------------
 
-TEST(DataPacketReader, ReadsWindows1252WithoutEncodingDeclaration) {
-    Record first;
-    first.ID = 1;
-    first.Speziell = "Grünfläche";
-    first.Datum = Day(2004, 2, 29);
-    first.Titel = "Straßenfest";
-    first.Stichworte = "Fest, Müll";
-    first.Beschreibung = "Kosten: 500 €\r\n„Gut“, sagt der Vorstand.";
-    Record second;
-    second.ID = 2;
-    second.Titel = "Änderung der Satzung";
-    ExpectSameRegister(reg::ReadDataPacket(Fixture("older-windows-1252.xml"), "alt.xml"),
-                       RegisterImage{{first, second}, 3});
+// The register's records and counter as a .records file gives them: `counter N`, then one
+// record a line as PrintTo writes it; lines starting with '#' say why the file is there.
+std::string RecordsText(const RegisterImage& image) {
+    std::ostringstream text;
+    text << "counter " << image.autoIncValue << '\n';
+    for (const Record& record : image.records) {
+        reg::PrintTo(record, &text);
+        text << '\n';
+    }
+    return text.str();
 }
 
-// Rows 1 (original of a changed record), 3 (deleted) and 6 (unused) are no records; row 5 is a
-// changed version of row 4, itself a changed version of row 1, and takes what it lacks along
-// that chain. The deleted row holds the highest ID, so the counter goes beyond it.
-TEST(DataPacketReader, ReadsRowStatesAndChangeLog) {
-    Record window;
-    window.ID = 2;
-    window.Titel = "Fenster";
-    Record roof;
-    roof.ID = 1;
-    roof.Speziell = "Bau";
-    roof.Datum = Day(2003, 1, 15);
-    roof.Titel = "Dach neu";
-    roof.Stichworte = "Dach";
-    roof.Beschreibung = "Erster Entwurf";
-    Record door;
-    door.ID = 3;
-    door.Titel = "Tür";
-    door.Beschreibung = "";
-    ExpectSameRegister(reg::ReadDataPacket(Fixture("older-change-log.xml"), "alt.xml"),
-                       RegisterImage{{window, roof, door}, 10});
+std::string WithoutComments(const std::string& text) {
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with('#')) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
 }
 
-TEST(DataPacketReader, RaisesACounterBelowTheHighestId) {
-    const RegisterImage image = reg::ReadDataPacket(Fixture("older-counter-below-ids.xml"), "alt.xml");
-    ASSERT_EQ(image.records.size(), 3u);
-    EXPECT_EQ(image.records[2].Titel, "Fünf");
-    EXPECT_EQ(image.autoIncValue, 8);
+// Each older form of the register file is a file in data/older with the records it holds
+// beside it: adding a form needs only the two files.
+TEST(DataPacketReader, ReadsEveryOlderFormAsItsRecordsFileSays) {
+    const std::filesystem::path folder = std::filesystem::path(KOLVARO_TEST_DATA) / "older";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".xml") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << folder;
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::filesystem::path expected = std::filesystem::path(file).replace_extension(".records");
+        ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
+        EXPECT_EQ(RecordsText(reg::ReadDataPacket(Fixture("older/" + file.filename().string()), "alt.xml")),
+                  WithoutComments(Fixture("older/" + expected.filename().string())));
+    }
 }
 
 // --- encodings ----------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,16 +19,18 @@
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
+#include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
 
 namespace {
 
+using robustness::AsUnprivilegedUser;
 using robustness::ReadFile;
 using robustness::Snapshot;
 using robustness::WriteFile;
 
-enum class Entry { RegisterSave, HtmlExport };
+using robustness::Entry;
 enum class Fault { ReadOnlyFolder, MissingFolder, PathIsFolder, FullDisk };
 
 struct FaultCase {
@@ -44,8 +45,6 @@ void PrintTo(const FaultCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-constexpr uid_t kNobody = 65534;
-
 // Both versions are big enough that a file system of kSmallFileSystem cannot hold them.
 constexpr const char* kSmallFileSystem = "size=64k";
 
@@ -57,11 +56,7 @@ protected:
     // or "" when it succeeded.
     std::string Attempt(Entry entry, const std::string& path) {
         try {
-            if (entry == Entry::RegisterSave) {
-                FCds1.SaveToFile(path);
-            } else {
-                exporter::WriteHtmlExport(path, FNewRows);
-            }
+            robustness::WriteNewVersion(entry, FCds1, FNewRows, path);
         } catch (const reg::RegisterError& error) {
             return entry == Entry::RegisterSave ? error.what() : std::string("RegisterError: ") + error.what();
         } catch (const exporter::ExportError& error) {
@@ -84,43 +79,6 @@ protected:
     std::vector<exporter::ExportRow> FNewRows = robustness::SampleRows(2500, "neu", 400);
     robustness::ScratchFolder FFolder;
 };
-
-// Root writes wherever it likes; an unprivileged child sees the permissions as a user does.
-// Returns the child's result of `attempt`.
-template <typename Attempt>
-std::string AsUnprivilegedUser(Attempt attempt) {
-    if (geteuid() != 0) {
-        return attempt();
-    }
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::string result = setgid(kNobody) == 0 && setuid(kNobody) == 0 ? attempt() : "cannot drop root";
-        const char* data = result.data();
-        for (std::size_t left = result.size(); left > 0;) {
-            const ssize_t written = write(pipeEnds[1], data, left);
-            if (written <= 0) {
-                break;
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
-    return result;
-}
 
 // A tmpfs of its own at `folder`, in a mount namespace of this process only, so nothing outside
 // sees it and it vanishes with the process. False where this process may not mount.
@@ -256,10 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedCase{"ExportFailingToSync", Entry::HtmlExport, AtomicFileStep::Sync, EIO, "I/O error 5"},
         InjectedCase{"ExportFailingToRename", Entry::HtmlExport, AtomicFileStep::Rename, EBUSY, "I/O error 16"}),
     [](const testing::TestParamInfo<InjectedCase>& info) { return info.param.name; });
-
-void PrintTo(Entry entry, std::ostream* os) {
-    *os << (entry == Entry::RegisterSave ? "RegisterSave" : "HtmlExport");
-}
 
 class SymbolicLinkTest : public WritingTest, public testing::WithParamInterface<Entry> {};
 

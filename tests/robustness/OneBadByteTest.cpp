@@ -50,18 +50,19 @@ TEST(OneBadByte, ChangesOneRowByOneCharacter) {
     const std::vector<std::string> saved = Lines(robustness::ReadFile(file));
     ASSERT_EQ(saved.size(), expected.size());
     std::size_t changed = 0;
+    std::size_t damagedLine = expected.size();
     for (std::size_t i = 0; i < saved.size(); ++i) {
-        if (saved[i] != expected[i]) {
-            ++changed;
-            std::string repaired = expected[i];
-            const std::size_t at = repaired.find("Öffnungszeiten Titel 1234");
-            ASSERT_NE(at, std::string::npos) << "line " << i + 1 << " changed: " << saved[i].substr(0, 200);
-            // 0xFF is "ÿ" in Windows-1252.
-            repaired.replace(at + std::string("Öffnungszeiten ").size(), 1, "ÿ");
-            EXPECT_EQ(saved[i], repaired);
+        changed += saved[i] != expected[i] ? 1 : 0;
+        if (expected[i].find("Öffnungszeiten Titel 1234\"") != std::string::npos) {
+            damagedLine = i;
         }
     }
-    EXPECT_EQ(changed, 1u);
+    EXPECT_EQ(changed, 1u) << "lines changed of " << saved.size();
+    ASSERT_LT(damagedLine, expected.size());
+    // The damaged row changed by that one character: 0xFF is "ÿ" in Windows-1252.
+    std::string repaired = expected[damagedLine];
+    repaired.replace(repaired.find("Öffnungszeiten Titel 1234") + std::string("Öffnungszeiten ").size(), 1, "ÿ");
+    EXPECT_EQ(saved[damagedLine], repaired);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "export/HtmlDocument.h"
 #include "platform/Date.h"
 
 namespace robustness {
@@ -46,6 +47,15 @@ std::vector<exporter::ExportRow> SampleRows(int count, std::string_view tag, std
                         Description(i, tag, descriptionBytes)});
     }
     return rows;
+}
+
+void WriteNewVersion(Entry entry, reg::Register& records, const std::vector<exporter::ExportRow>& rows,
+                     const std::string& path) {
+    if (entry == Entry::RegisterSave) {
+        records.SaveToFile(path);
+    } else {
+        exporter::WriteHtmlExport(path, rows);
+    }
 }
 
 }  // namespace robustness

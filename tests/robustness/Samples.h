@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "export/ExportRows.h"
 #include "register/Record.h"
+#include "register/Register.h"
 
 namespace robustness {
 
@@ -16,5 +18,16 @@ reg::RegisterImage SampleImage(int count, std::string_view tag, std::size_t desc
 
 // Export rows in date order (latest first), tagged the same way.
 std::vector<exporter::ExportRow> SampleRows(int count, std::string_view tag, std::size_t descriptionBytes = 64);
+
+// The two ways a new version reaches a file.
+enum class Entry { RegisterSave, HtmlExport };
+
+inline void PrintTo(Entry entry, std::ostream* os) {
+    *os << (entry == Entry::RegisterSave ? "Save" : "Export");
+}
+
+// Writes `records` (a save) or `rows` (an export) to `path` through the real entry point.
+void WriteNewVersion(Entry entry, reg::Register& records, const std::vector<exporter::ExportRow>& rows,
+                     const std::string& path);
 
 }  // namespace robustness

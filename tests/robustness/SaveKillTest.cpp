@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
+#include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
 
@@ -35,13 +37,17 @@ using robustness::WriteFile;
 constexpr int kRuns = 100;
 
 struct KillFigures {
-    int killed = 0;          // the child died by the signal before it finished
-    int finished = 0;        // the child finished before the signal came
-    int keptOld = 0;         // the target still held the old version
-    int gotNew = 0;          // the target held the new version
-    int strayTemporary = 0;  // files a killed child left beside the target
-    int backupUnnamed = 0;   // the old version left under a temporary name, not yet as "<name>~"
+    int killed = 0;           // the child died by the signal before it finished
+    int finished = 0;         // the child finished before the signal came
+    int keptOld = 0;          // the target still held the old version
+    int gotNew = 0;           // the target held the new version
+    int strayTemporary = 0;   // files a killed child left beside the target
+    int backupUnnamed = 0;    // the old version left under a temporary name, not yet as "<name>~"
+    int rewrittenInPart = 0;  // a file rewritten in place was cut off; its copy held the old version
 };
+
+// Where a save keeps the version it replaces.
+enum class Backup { None, Beside, Copy };
 
 // Runs `work` in a child process; kills it after `delay` unless `delay` is negative. Returns
 // whether the signal ended it; a child whose work threw fails the test.
@@ -77,17 +83,22 @@ class SaveKillTest : public testing::Test {
 protected:
     // Puts the old version in place, lets `save` replace it in a child, kills the child at a
     // random moment up to a little past the save's usual time, and checks what is left. With a
-    // backup, a target that already holds the new version must still have the old one beside it.
-    void KillDuringSaves(const std::string& oldBytes, const std::function<void()>& save, bool keepsBackup) {
+    // backup beside it, a target that already holds the new version must still have the old one
+    // beside it. A file rewritten in place may be cut off, but only once a copy in FCopies holds
+    // the old version.
+    void KillDuringSaves(const std::string& oldBytes, const std::function<void()>& save, Backup backupKind) {
         KillFigures& figures = FFigures;
+        const bool keepsBackup = backupKind == Backup::Beside;
         const std::string backup = FTarget + "~";
+        const std::filesystem::path folder = std::filesystem::path(FTarget).parent_path();
         const auto reset = [&] {
-            for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path())) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
                 if (entry.path() != FTarget) {
                     figures.strayTemporary += entry.path() != backup;
                     std::filesystem::remove(entry.path());
                 }
             }
+            std::filesystem::remove_all(FCopies);
             WriteFile(FTarget, oldBytes);
         };
 
@@ -120,8 +131,13 @@ protected:
                 horizon *= 0.9;
             }
             const std::string now = ReadFile(FTarget);
+            if (backupKind == Backup::Copy && now != oldBytes && !CopiesHold(oldBytes)) {
+                FAIL() << "run " << run << " (seed " << seed << ") changed the file without a copy of the old version";
+            }
             if (now == oldBytes) {
                 ++figures.keptOld;
+            } else if (backupKind == Backup::Copy && now != FNewBytes) {
+                ++figures.rewrittenInPart;
             } else if (now == FNewBytes) {
                 ++figures.gotNew;
                 // The previous version is never lost: it is the backup, or, when the kill came
@@ -143,18 +159,32 @@ protected:
         RecordProperty("gotNew", figures.gotNew);
         RecordProperty("strayTemporary", figures.strayTemporary);
         RecordProperty("backupUnnamed", figures.backupUnnamed);
+        RecordProperty("rewrittenInPart", figures.rewrittenInPart);
         std::cout << "kills " << figures.killed << ", finished " << figures.finished << ", old kept " << figures.keptOld
                   << ", new complete " << figures.gotNew << ", temporary files left by kills " << figures.strayTemporary
-                  << ", old version only under a temporary name " << figures.backupUnnamed << " (fastest save "
+                  << ", old version only under a temporary name " << figures.backupUnnamed
+                  << ", rewritten in part with the copy kept " << figures.rewrittenInPart << " (fastest save "
                   << std::chrono::duration_cast<std::chrono::milliseconds>(durations[0]).count() << " ms, seed " << seed
                   << ")\n";
         // Without kills the test would prove nothing; how many land depends on the machine's load.
         EXPECT_GE(figures.killed, kRuns / 10);
     }
 
+    // Whether a copy kept for a rewrite in place holds `bytes`.
+    bool CopiesHold(const std::string& bytes) const {
+        if (std::filesystem::exists(FCopies)) {
+            for (const auto& entry : std::filesystem::directory_iterator(FCopies)) {
+                if (ReadFile(entry.path()) == bytes) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     // Whether a file other than the target and its backup holds `bytes`.
     bool HoldsElsewhere(const std::string& bytes) const {
-        for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FTarget).parent_path())) {
             if (entry.path() != FTarget && entry.path() != FTarget + "~" && ReadFile(entry.path()) == bytes) {
                 return true;
             }
@@ -164,6 +194,7 @@ protected:
 
     robustness::ScratchFolder FFolder;
     std::string FTarget = FFolder.File("Beschluesse.xml");
+    std::string FCopies = FFolder.File("zustand/kolvaro/backups");
     std::string FNewBytes;
     KillFigures FFigures;
     platform::LocaleServices FLocale{"de_DE"};
@@ -176,7 +207,7 @@ TEST_F(SaveKillTest, RegisterFileIsAlwaysOneWholeVersion) {
     cds1.Open(newImage);
 
     KillDuringSaves(
-        reg::WriteDataPacket(oldImage), [&] { cds1.SaveToFile(FTarget); }, true);
+        reg::WriteDataPacket(oldImage), [&] { cds1.SaveToFile(FTarget); }, Backup::Beside);
 
     // Both versions a run can leave are whole registers.
     EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
@@ -196,7 +227,7 @@ TEST_F(SaveKillTest, RegisterFileWithCopiedBackupIsAlwaysOneWholeVersion) {
 
     platform::testing::SetAtomicFileFault(platform::AtomicFileStep::Link, EPERM);
     KillDuringSaves(
-        oldBytes, [&] { cds1.SaveToFile(FTarget); }, true);
+        oldBytes, [&] { cds1.SaveToFile(FTarget); }, Backup::Beside);
     platform::testing::ClearAtomicFileFault();
 
     EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
@@ -207,9 +238,44 @@ TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {
     const std::vector<exporter::ExportRow> newRows = robustness::SampleRows(1500, "neu", 200);
 
     KillDuringSaves(
-        oldDocument, [&] { exporter::WriteHtmlExport(FTarget, newRows); }, false);
+        oldDocument, [&] { exporter::WriteHtmlExport(FTarget, newRows); }, Backup::None);
 
     EXPECT_EQ(FNewBytes, exporter::BuildHtmlDocument(newRows));
+}
+
+// A writable file in a folder that takes no new file is rewritten in place: a kill meanwhile may
+// cut it off, but never before the copy of the old version is complete and synced.
+TEST_F(SaveKillTest, RegisterFileRewrittenInPlaceAlwaysHasAWholeVersion) {
+    const std::string shared = FFolder.File("geteilt");
+    const std::string state = FFolder.File("zustand");
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(state);
+    FTarget = shared + "/Beschluesse.xml";
+    if (geteuid() == 0) {
+        // The save runs as nobody, who may write the file and the state folder only.
+        ASSERT_EQ(chown(state.c_str(), robustness::kNobody, robustness::kNobody), 0);
+    }
+    const reg::RegisterImage newImage = robustness::SampleImage(3000, "neu", 200);
+    reg::Register cds1(FLocale);
+    cds1.Open(newImage);
+    const std::string oldBytes = reg::WriteDataPacket(robustness::SampleImage(1500, "alt", 200));
+    WriteFile(FTarget, oldBytes);
+    chmod(FTarget.c_str(), 0666);
+    chmod(shared.c_str(), 0555);
+
+    KillDuringSaves(
+        oldBytes,
+        [&] {
+            setenv("XDG_STATE_HOME", state.c_str(), 1);
+            if (geteuid() == 0 && (setgid(robustness::kNobody) != 0 || setuid(robustness::kNobody) != 0)) {
+                throw std::runtime_error("cannot drop root");
+            }
+            cds1.SaveToFile(FTarget);
+        },
+        Backup::Copy);
+
+    EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
+    EXPECT_GT(FFigures.gotNew, 0);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "tests/robustness/ScratchFolder.h"
 
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,6 +53,12 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
             entries[name] = "link " + fs::read_symlink(entry.path()).string();
         } else if (fs::is_directory(status)) {
             entries[name] = "folder " + mode;
+        } else if (!fs::is_regular_file(status)) {
+            // Never opened: a FIFO would wait for a writer. Its inode tells a node replaced.
+            struct stat info {};
+            lstat(entry.path().c_str(), &info);
+            entries[name] = "node " + std::to_string(static_cast<int>(status.type())) + " " + mode + ", inode " +
+                            std::to_string(info.st_ino);
         } else {
             // Size and hash keep a failure message short; any change of content still shows.
             const std::string content = ReadFile(entry.path().string());
@@ -73,6 +83,16 @@ std::string ReadFile(const std::string& path) {
         throw std::runtime_error("cannot read " + path);
     }
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool MakeSocketNode(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);  // the node stays
+    return bound;
 }
 
 }  // namespace robustness

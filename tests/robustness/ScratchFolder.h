@@ -23,11 +23,15 @@ private:
 };
 
 // Every entry below `folder` (relative path to kind, mode, size and a hash of the content; a link
-// to its target), so that a test can tell whether anything there changed, appeared or vanished.
+// to its target; a FIFO, socket or device to its kind and inode), so that a test can tell whether anything there
+// changed, appeared or vanished.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
 // Plain writing for setting a scene up, outside the code under test.
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+
+// A socket node at `path` that nobody listens on; false when none could be made.
+bool MakeSocketNode(const std::string& path);
 
 }  // namespace robustness

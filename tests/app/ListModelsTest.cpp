@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ChoiceListModel.h"
+#include "app/TextLines.h"
+#include "app/TitleListModel.h"
+
+namespace {
+
+// The warnings QAbstractItemModelTester gives when a model breaks the rules every view relies
+// on (indexes, row counts, the signals around a reset).
+QStringList* gModelWarnings = nullptr;
+
+void CollectModelWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (gModelWarnings != nullptr && type == QtWarningMsg && context.category != nullptr &&
+        QString::fromUtf8(context.category).startsWith(QStringLiteral("qt.modeltest"))) {
+        gModelWarnings->append(message);
+    }
+}
+
+// Runs `changes` on `model` under a tester and expects no broken rule.
+void ExpectModelRulesHold(QAbstractItemModel& model, const std::function<void()>& changes) {
+    QStringList warnings;
+    gModelWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(CollectModelWarnings);
+    {
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        changes();
+    }
+    qInstallMessageHandler(previous);
+    gModelWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST(ListModels, ChoiceListKeepsTheModelRulesThroughRefills) {
+    app::ChoiceListModel model;
+    ExpectModelRulesHold(model, [&model] {
+        model.SetEntries({"", "Bau", "Grünfläche", "Öl"});
+        model.SetEntries({"Zoo"});
+        model.Clear();
+        model.SetEntries({});
+        model.SetEntries({"a", "b"});
+    });
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1), Qt::DisplayRole).toString(), QStringLiteral("b"));
+    EXPECT_FALSE(model.data(model.index(2), Qt::DisplayRole).isValid());
+}
+
+TEST(ListModels, TitleListKeepsTheModelRulesThroughSwaps) {
+    app::TitleListModel model(17);
+    ExpectModelRulesHold(model, [&model] {
+        for (const std::vector<std::string>& titles :
+             {std::vector<std::string>{"Dach", "Fenster", "Tür"}, {}, {"Straßenfest"}}) {
+            app::TextLines lines;
+            std::vector<std::int32_t> ids;
+            for (const std::string& title : titles) {
+                lines.push_back(title);
+                ids.push_back(static_cast<std::int32_t>(ids.size()) + 1);
+            }
+            model.SwapTitles(lines, ids);
+        }
+    });
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Straßenfest"));
+    EXPECT_EQ(model.data(model.index(0), Qt::SizeHintRole).toSize(), QSize(0, 17));
+    EXPECT_EQ(model.RecordIdAt(0), 1);
+    EXPECT_EQ(model.RecordIdAt(1), 0);
+    EXPECT_FALSE(model.index(1).isValid());
+    EXPECT_FALSE(model.index(0, 1).isValid());
+}
+
+}  // namespace

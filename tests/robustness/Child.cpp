@@ -1,0 +1,77 @@
+#include "tests/robustness/Child.h"
+
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace robustness {
+
+std::string InChild(const std::function<std::string()>& work, std::chrono::milliseconds deadline) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string result;
+        try {
+            result = work();
+        } catch (const std::exception& error) {
+            result = std::string("the child threw: ") + error.what();
+        }
+        const char* data = result.data();
+        for (std::size_t left = result.size(); left > 0;) {
+            const ssize_t written = write(pipeEnds[1], data, left);
+            if (written <= 0) {
+                break;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return "fork failed";
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string result;
+    bool hung = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            hung = true;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeEnds[0]);
+    if (hung) {
+        kill(child, SIGKILL);
+    }
+    waitpid(child, nullptr, 0);
+    return hung ? "hung" : result;
+}
+
+std::string AsUnprivilegedUser(const std::function<std::string()>& work, const std::vector<gid_t>& groups) {
+    if (geteuid() != 0) {
+        return work();
+    }
+    return InChild([&] {
+        const bool dropped =
+            setgroups(groups.size(), groups.data()) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+        return dropped ? work() : std::string("cannot drop root");
+    });
+}
+
+}  // namespace robustness
