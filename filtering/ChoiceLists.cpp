@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "filtering/CheckedPlace.h"
 #include "filtering/DayCache.h"
 #include "filtering/DistinctTexts.h"
-#include "filtering/SlotTable.h"
 #include "filtering/SplitText.h"
 #include "filtering/TextCache.h"
 

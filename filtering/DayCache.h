@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "filtering/CheckedPlace.h"
 #include "filtering/DistinctTexts.h"
-#include "filtering/SlotTable.h"
 #include "platform/Date.h"
+#include "platform/HashIndex.h"
 #include "platform/LocaleServices.h"
 
 namespace filtering {
@@ -23,21 +24,14 @@ public:
 
     // The day's index, added when new.
     std::uint32_t IndexOf(platform::Date date) {
-        const std::size_t mask = FSlots.size() - 1;
-        for (std::size_t slot = SlotOf(date.Serial(), mask);; slot = (slot + 1) & mask) {
-            if (FSlots[slot] == 0) {
+        const std::int32_t serial = date.Serial();
+        return FIndex.FindOrAdd(
+            HashOf(serial), [&](std::uint32_t index) { return FDays[index].serial == serial; },
+            [&] {
                 const std::uint32_t index = CheckedPlace(FDays.size(), "too many days for a choice list");
-                FDays.push_back({.serial = date.Serial(), .met = 0, .text = {}});
-                FSlots[slot] = index + 1;
-                if (2 * FDays.size() > FSlots.size()) {
-                    Grow();
-                }
+                FDays.push_back({.serial = serial, .met = 0, .text = {}});
                 return index;
-            }
-            if (FDays[FSlots[slot] - 1].serial == date.Serial()) {
-                return FSlots[slot] - 1;
-            }
-        }
+            });
     }
 
     // Appends the day's index to `met` when this call has not met the day yet; returns the index.
@@ -66,14 +60,11 @@ private:
         std::optional<std::string> text;  // made when first listed
     };
 
-    static std::size_t SlotOf(std::int32_t serial, std::size_t mask) {
-        return (static_cast<std::uint32_t>(serial) * 0x9E3779B1U) & mask;
-    }
-
-    void Grow();
+    // Serials of nearby days differ in the low bits only; the multiplication spreads them.
+    static std::uint32_t HashOf(std::int32_t serial) { return static_cast<std::uint32_t>(serial) * 0x9E3779B1U; }
 
     std::vector<Day> FDays;
-    std::vector<std::uint32_t> FSlots = std::vector<std::uint32_t>(64);  // index + 1, 0: free
+    platform::HashIndex FIndex;  // indices in FDays
     std::uint32_t FGeneration = 0;
 };
 

@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "filtering/SlotTable.h"
+#include "filtering/CheckedPlace.h"
 #include "filtering/TextWords.h"
+#include "platform/HashIndex.h"
 #include "platform/LocaleServices.h"
 
 namespace filtering {
@@ -192,9 +193,9 @@ private:
     std::string FTexts;  // each text behind its Head
     std::string FKeys;
     std::vector<Entry> FEntries;
-    std::vector<Slot> FSlots = std::vector<Slot>(64);  // places in FTexts
+    platform::HashIndex FIndex;  // places in FTexts
     std::vector<KeywordClass> FClasses;
-    std::vector<Slot> FClassSlots = std::vector<Slot>(64);
+    platform::HashIndex FClassIndex;        // keyword classes by their folded hash
     std::vector<std::uint32_t> FOrder;      // the keyed entries by key
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
     std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder
