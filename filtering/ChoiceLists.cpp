@@ -71,6 +71,15 @@ struct ChoiceListBuilder::State {
     Origins origins;
     bool daysChanged = false;
 
+    // The categories and keywords met by the last sort and the lists it gave: the sort depends
+    // only on the entries in the order met, and an edit mostly leaves that order as it was.
+    struct SortedList {
+        bool valid = false;
+        std::vector<std::uint32_t> met;
+        std::vector<std::string> texts;
+    };
+    SortedList sortedCategories, sortedKeywords;
+
     // The record that the next change of the register takes out (stored anew at the end, or
     // deleted), noted just before, with what stands around it to tell that it was that change.
     // Neither change moves the register's buffer; opening another register does.
@@ -249,7 +258,7 @@ struct ChoiceListBuilder::State {
                 daysChanged = true;
             }
         }
-        std::optional<std::uint32_t> category;  // met first in the record, still in others
+        std::uint32_t category = TextCache::kNone;  // met first in the record, still in others
         if (gone.speziell && !gone.speziell->empty()) {
             const std::uint32_t entry = texts.EntryOf(*gone.speziell);
             if (entry >= origins.categoryCount.size() || origins.categoryCount[entry] == 0) {
@@ -298,17 +307,17 @@ struct ChoiceListBuilder::State {
             first -= (first >> 32) > r ? std::uint64_t{1} << 32 : 0;
         }
         // Where the values met first in the record are met next.
-        std::size_t open = pending.size() + (category ? 1 : 0);
+        std::size_t open = pending.size() + (category != TextCache::kNone ? 1 : 0);
         for (std::size_t i = r; i < scanEnd && open > 0; ++i) {
             const reg::Record& record = all[i];
             const auto index = static_cast<std::uint32_t>(i);
-            if (category && record.Speziell && *record.Speziell == texts.TextAt(*category)) {
-                origins.categoryFirst[*category] = index;
+            if (category != TextCache::kNone && record.Speziell && *record.Speziell == texts.TextAt(category)) {
+                origins.categoryFirst[category] = index;
                 const auto at = std::lower_bound(
                     categoriesMet.begin(), categoriesMet.end(), index,
                     [&](std::uint32_t entry, std::uint32_t first) { return origins.categoryFirst[entry] < first; });
-                categoriesMet.insert(at, *category);
-                category.reset();
+                categoriesMet.insert(at, category);
+                category = TextCache::kNone;
                 --open;
             }
             if (pending.empty() || !record.Stichworte) {
@@ -348,9 +357,19 @@ struct ChoiceListBuilder::State {
             lastDaysMet = daysMet;
             lastDatesValid = true;
         }
-        lists.categories = texts.Sorted(categoriesMet, *locale);
-        lists.keywords = texts.Sorted(keywordsMet, *locale);
+        lists.categories = Sort(categoriesMet, sortedCategories);
+        lists.keywords = Sort(keywordsMet, sortedKeywords);
         return lists;
+    }
+
+    std::vector<std::string> Sort(const std::vector<std::uint32_t>& met, SortedList& list) {
+        if (!list.valid || met != list.met) {
+            list.valid = false;
+            list.texts = texts.Sorted(met, *locale);
+            list.met = met;
+            list.valid = true;
+        }
+        return list.texts;
     }
 
     // Texts and days that left the register stay for a while (a text often comes back after an
@@ -363,6 +382,8 @@ struct ChoiceListBuilder::State {
             kept.insert(kept.end(), keywordsMet.begin(), keywordsMet.end());
             texts.KeepOnly(kept);
             origins.valid = false;
+            sortedCategories.valid = false;  // the entries are numbered anew
+            sortedKeywords.valid = false;
         }
         if (days.Size() > 4 * daysMet.size() + 1024) {
             days.KeepOnly(daysMet);

@@ -69,10 +69,19 @@ std::vector<std::string> TextCache::Sorted(const std::vector<std::uint32_t>& ent
         FListIndex[entry] = kNone;
     }
     const std::vector<std::size_t> order = SelectionSortOrderOfRanks(ranks, rank + 1);
+    // The texts in key order lie scattered over the cache; each entry and then its text is
+    // asked for a few texts ahead, so that their misses overlap.
+    constexpr std::size_t kAhead = 8;
     std::vector<std::string> sorted;
     sorted.reserve(order.size());
-    for (std::size_t index : order) {
-        sorted.emplace_back(TextAt(entries[index]));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 2 * kAhead < order.size()) {
+            __builtin_prefetch(&FEntries[entries[order[i + 2 * kAhead]]]);
+        }
+        if (i + kAhead < order.size()) {
+            __builtin_prefetch(FTexts.data() + FEntries[entries[order[i + kAhead]]].place);
+        }
+        sorted.emplace_back(TextAt(entries[order[i]]));
     }
     return sorted;
 }
