@@ -391,10 +391,13 @@ void RegisterAll() {
 
         Add("ChoiceLists", "Ours", n, [n](State& s) { ChoiceListsOurs(s, n); })->UseRealTime();
         Add("ChoiceLists", "Sqlite", n, [n](State& s) { ChoiceListsSqlite(s, n); })->UseRealTime();
-        auto* literal = Add("ChoiceLists", "Literal", n, [n](State& s) { ChoiceListsLiteral(s, n); })->UseRealTime();
-        if (n == kLargeRegister) {
-            // Quadratic: one run takes seconds here.
-            literal->Iterations(1)->Repetitions(1);
+        // Quadratic: one run takes seconds at 100,000 records and would take hours at a million.
+        if (n <= kLargeRegister) {
+            auto* literal =
+                Add("ChoiceLists", "Literal", n, [n](State& s) { ChoiceListsLiteral(s, n); })->UseRealTime();
+            if (n == kLargeRegister) {
+                literal->Iterations(1)->Repetitions(1);
+            }
         }
 
         Add("TitleList.Reading", "Ours", n, [n](State& s) { TitleReadingOurs(s, n); })->UseRealTime();
