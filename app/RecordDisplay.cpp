@@ -88,7 +88,7 @@ void TformMain::KeepTitleSelection() {
 }
 
 void TformMain::FillChoiceLists() {
-    const filtering::ChoiceLists lists = FChoiceListBuilder.Collect(cds1, FLocale);
+    const filtering::ChoiceLists& lists = FChoiceListBuilder.Collect(cds1, FLocale);
     FDatumModel->Clear();
     FSpeziellModel->Clear();
     FStichwortModel->Clear();

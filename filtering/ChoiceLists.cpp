@@ -44,10 +44,11 @@ struct ChoiceListBuilder::State {
     // Which record each text in categoryText and each keyword text in keywordText came from.
     std::vector<std::uint32_t> categoryRecords, keywordEnds, keywordRecords;
 
-    // The days of the last call in the order met and the dates list they gave. An edit seldom
-    // changes that order, since a day is mostly met long before the record that moves.
+    // The lists of the last call, which Collect hands out. The days of the last call in the
+    // order met, which gave its dates list: an edit seldom changes that order, since a day is
+    // mostly met long before the record that moves.
+    ChoiceLists lists;
     std::vector<std::uint32_t> lastDaysMet;
-    std::vector<std::string> lastDates;
     bool lastDatesValid = false;
 
     // How often each value occurs and where it was met first, as of the register's records
@@ -71,12 +72,11 @@ struct ChoiceListBuilder::State {
     Origins origins;
     bool daysChanged = false;
 
-    // The categories and keywords met by the last sort and the lists it gave: the sort depends
-    // only on the entries in the order met, and an edit mostly leaves that order as it was.
+    // The categories and keywords met by the last sort of each list: the sort depends only on
+    // the entries in the order met, and an edit mostly leaves that order as it was.
     struct SortedList {
         bool valid = false;
         std::vector<std::uint32_t> met;
-        std::vector<std::string> texts;
     };
     SortedList sortedCategories, sortedKeywords;
 
@@ -346,30 +346,24 @@ struct ChoiceListBuilder::State {
     }
 
     // The three lists of what Gather met, or of what Add and TakeOut left.
-    ChoiceLists Build(bool updated) {
-        ChoiceLists lists;
-        if (lastDatesValid && (updated ? !daysChanged : daysMet == lastDaysMet)) {
-            lists.dates = lastDates;
-        } else {
+    void Build(bool updated) {
+        if (!(lastDatesValid && (updated ? !daysChanged : daysMet == lastDaysMet))) {
             lastDatesValid = false;
             lists.dates = days.NewestFirst(daysMet, *locale);
-            lastDates = lists.dates;
             lastDaysMet = daysMet;
             lastDatesValid = true;
         }
-        lists.categories = Sort(categoriesMet, sortedCategories);
-        lists.keywords = Sort(keywordsMet, sortedKeywords);
-        return lists;
+        Sort(categoriesMet, sortedCategories, lists.categories);
+        Sort(keywordsMet, sortedKeywords, lists.keywords);
     }
 
-    std::vector<std::string> Sort(const std::vector<std::uint32_t>& met, SortedList& list) {
+    void Sort(const std::vector<std::uint32_t>& met, SortedList& list, std::vector<std::string>& sorted) {
         if (!list.valid || met != list.met) {
             list.valid = false;
-            list.texts = texts.Sorted(met, *locale);
+            sorted = texts.Sorted(met, *locale);
             list.met = met;
             list.valid = true;
         }
-        return list.texts;
     }
 
     // Texts and days that left the register stay for a while (a text often comes back after an
@@ -455,7 +449,7 @@ ChoiceListBuilder::~ChoiceListBuilder() = default;
 ChoiceListBuilder::ChoiceListBuilder(ChoiceListBuilder&&) noexcept = default;
 ChoiceListBuilder& ChoiceListBuilder::operator=(ChoiceListBuilder&&) noexcept = default;
 
-ChoiceLists ChoiceListBuilder::Collect(reg::Register& records, const platform::LocaleServices& locale) {
+const ChoiceLists& ChoiceListBuilder::Collect(reg::Register& records, const platform::LocaleServices& locale) {
     if (!FState) {
         FState = std::make_unique<State>();  // moved from
     }
@@ -465,19 +459,19 @@ ChoiceLists ChoiceListBuilder::Collect(reg::Register& records, const platform::L
     }
     const int remembered = records.RecNo();
     records.SetFiltered(false);
-    ChoiceLists lists;
-    if (state.Update(records)) {
-        lists = state.Build(true);
-    } else {
+    const bool updated = state.Update(records);
+    // Counts that a failure below leaves half made must not be updated again.
+    state.origins.valid = false;
+    if (!updated) {
         state.Gather(records.AllRecords());
-        lists = state.Build(false);
-        state.origins.valid = true;
     }
+    state.Build(updated);
+    state.origins.valid = true;
     state.TrimCaches();
     state.MarkOrigins(records);
     records.SetFiltered(true);
     records.SetRecNo(remembered);
-    return lists;
+    return state.lists;
 }
 
 void ChoiceListBuilder::NoteLeaving(const reg::Register& records) {

@@ -33,7 +33,8 @@ public:
     ChoiceListBuilder(ChoiceListBuilder&&) noexcept;
     ChoiceListBuilder& operator=(ChoiceListBuilder&&) noexcept;
 
-    ChoiceLists Collect(reg::Register& records, const platform::LocaleServices& locale);
+    // The lists stay the builder's own until its next call.
+    const ChoiceLists& Collect(reg::Register& records, const platform::LocaleServices& locale);
 
     // Notes the current record of a browsing register just before it is stored anew or deleted,
     // so that the next Collect can update the lists from that one record instead of walking
