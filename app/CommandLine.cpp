@@ -12,12 +12,22 @@ namespace {
 
 constexpr const char* kUsage =
     "Aufruf: kolvaro [DATEI]\n"
+    "        kolvaro --export REGISTER.xml ZIEL.htm [--filter \"AUSDRUCK\"]\n"
     "Kolvaro - das Verzeichnis der Beschlüsse.\n"
     "\n"
     "  DATEI          eine Registerdatei (.xml), die beim Start geöffnet wird;\n"
     "                 gibt es sie noch nicht, legt \"Speichern\" sie an\n"
+    "  --export REGISTER.xml ZIEL.htm\n"
+    "                 den Daten-Export des Registers nach ZIEL.htm schreiben, wie\n"
+    "                 \"Exportieren\" im Fenster, aber ohne Fenster und ohne Anzeige;\n"
+    "                 Ende mit 0, mit 1 bei einem Fehler (auf der Fehlerausgabe)\n"
+    "  --filter \"AUSDRUCK\"\n"
+    "                 mit --export: nur die Datensätze, die der Filterausdruck\n"
+    "                 durchlässt, z. B. --filter \"Speziell = 'Finanzen'\"\n"
     "  -h, --help     diese Hilfe zeigen und beenden\n"
-    "  -v, --version  die Version zeigen und beenden\n";
+    "  -v, --version  die Version zeigen und beenden\n"
+    "\n"
+    "Ein falscher Aufruf endet mit 2.\n";
 
 // The options that QGuiApplication, QApplication and the X11 platform take from the command
 // line; Qt accepts each with one dash or two.
@@ -51,6 +61,8 @@ CommandLine Failure(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     bool optionsEnded = false;
+    std::optional<ExportRequest> exportRequest;
+    std::optional<std::string> filter;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && (argument == "-h" || argument == "--help")) {
@@ -61,6 +73,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument == "--export") {
+            if (exportRequest) {
+                return Failure("--export nur einmal");
+            }
+            if (arguments.size() - i < 3) {
+                return Failure("--export braucht eine Registerdatei und eine Zieldatei");
+            }
+            exportRequest = ExportRequest{arguments[i + 1], arguments[i + 2], std::nullopt};
+            i += 2;
+            continue;
+        }
+        if (!optionsEnded && argument == "--filter") {
+            if (filter) {
+                return Failure("--filter nur einmal");
+            }
+            if (i + 1 == arguments.size()) {
+                return Failure("der Option --filter fehlt ihr Wert");
+            }
+            filter = arguments[++i];
             continue;
         }
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -97,6 +130,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         std::error_code error;
         std::filesystem::path path = std::filesystem::absolute(argument, error);
         result.fileName = error ? argument : path.lexically_normal().string();
+    }
+    if (filter && !exportRequest) {
+        return Failure("--filter nur mit --export");
+    }
+    if (exportRequest) {
+        if (result.fileName) {
+            return Failure("--export schreibt den Export und öffnet keine Datei");
+        }
+        exportRequest->filter = std::move(filter);
+        result.action = CommandLine::Action::Export;
+        result.exportRequest = std::move(exportRequest);
     }
     return result;
 }

@@ -10,6 +10,7 @@ void TformMain::mnuExportierenClick() {
         // The walk through the records in view drops a pending new record; it is begun again
         // afterwards (also before a date error is shown), since the boxes still show it.
         app::KeepingPendingRecord(cds1, [&] { rows = exporter::CollectExportRows(cds1, FLocale); });
+        // The rows point into the records, which the modal dialog leaves as they are.
         SaveDialog2.StartBeside(FFileName);
         const std::optional<std::string> fileName = SaveDialog2.Execute(FDialogs);
         if (!fileName) {

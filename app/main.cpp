@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "about/TformAbout.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
+#include "app/ExportWithoutWindow.h"
 #include "app/ProgramIcon.h"
 #include "app/SessionEnd.h"
 #include "app/TformMain.h"
@@ -25,6 +27,7 @@ namespace {
 bool Answered(const app::CommandLine& commandLine, int& exitCode) {
     switch (commandLine.action) {
         case app::CommandLine::Action::Start:
+        case app::CommandLine::Action::Export:
             return false;
         case app::CommandLine::Action::Fail:
             std::fputs(commandLine.message.c_str(), stderr);
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
     const app::CommandLine commandLine = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     if (Answered(commandLine, exitCode)) {
         return exitCode;
+    }
+    if (commandLine.action == app::CommandLine::Action::Export) {
+        return app::ExportWithoutWindow(*commandLine.exportRequest, platform::LocaleServices::FromEnvironment(),
+                                        std::cerr);
     }
     if (const std::optional<std::string> missing =
             app::MissingDisplayMessage(commandLine, app::DisplayEnvironment::FromProcess())) {

@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -96,12 +98,16 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Every record as an export row, in register order; records without a date get the empty text.
+// The rows point into `image`.
 std::vector<exporter::ExportRow> ExportRowsOf(const reg::RegisterImage& image) {
+    const auto text = [](const std::optional<std::string>& value) {
+        return value ? std::string_view(*value) : std::string_view();
+    };
     std::vector<exporter::ExportRow> rows;
     rows.reserve(image.records.size());
     for (const reg::Record& record : image.records) {
-        rows.push_back({record.Datum ? GermanLocale().FormatDate(*record.Datum) : std::string(),
-                        record.Speziell.value_or(""), record.Titel.value_or(""), record.Beschreibung.value_or("")});
+        rows.push_back({record.Datum ? GermanLocale().FormatDate(*record.Datum) : std::string(), text(record.Speziell),
+                        text(record.Titel), text(record.Beschreibung)});
     }
     return rows;
 }

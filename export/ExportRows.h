@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/LocaleServices.h"
@@ -15,13 +16,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One record's four cell texts. The date text is the row's own: a few bytes, held without an
+// allocation. The other three point into the texts they were read from, a register's records,
+// which are not copied: a register holds a hundred megabytes of them. Rows read from a register
+// are valid until its records change.
 struct ExportRow {
-    std::string datum, speziell, titel, beschreibung;
+    std::string datum;
+    std::string_view speziell, titel, beschreibung;
     bool operator==(const ExportRow&) const = default;
 };
 
 // Reads the records in view into rows (row k-1 from position k), puts them in date order
 // (earliest last, as the selection of the latest date leaves them) and restores the position.
+// Only the position moves: the records stay as they are, and with them the rows' texts.
 // Throws ExportError "'<text>' is not a valid date" when two or more rows are in view and a
 // date text cannot be read; the position is restored first.
 std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform::LocaleServices& locale);

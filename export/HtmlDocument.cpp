@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "export/CellSanitiser.h"
+#include "export/PieceWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/SingleByteText.h"
 
@@ -14,6 +16,9 @@ namespace exporter {
 namespace {
 
 constexpr std::string_view kHead[] = {
+    // Without the declaration an XML reader takes the document for UTF-8 and stops at the first
+    // umlaut.
+    R"(<?xml version="1.0" encoding="iso-8859-1"?>)",
     R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.1//EN" "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd">)",
     R"(<html xml:lang="de" xmlns="http://www.w3.org/1999/xhtml">)",
     R"(<head>)",
@@ -69,11 +74,13 @@ void AppendLine(std::string& out, std::string_view line) {
     out += kLineEnd;
 }
 
-void AppendCell(std::string& out, std::string_view text) {
+// `scratch` holds the sanitised text of a cell that needs it, reused from cell to cell.
+void AppendCell(std::string& out, std::string_view stored, std::string& scratch) {
     out += "      <td>\r\n        ";
-    if (text.empty()) {
+    if (stored.empty()) {
         out += "&nbsp;";
     } else {
+        std::string_view text = SanitiseCellText(stored, scratch);
         // Only the carriage return of a line break is marked up; its line feed stays in the line.
         // Cutting the text at a CR cuts no character, so each piece converts on its own.
         for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
@@ -86,6 +93,17 @@ void AppendCell(std::string& out, std::string_view text) {
     out += "\r\n      </td>\r\n";
 }
 
+// The rows' texts lie apart on the heap, each a fresh miss of the cache when its row is written:
+// they are asked for a few rows ahead, their first bytes, which starts the processor's own
+// prefetching on the rest.
+constexpr std::size_t kPrefetchDistance = 4;
+
+void Prefetch(const ExportRow& row) {
+    for (std::string_view text : {row.speziell, row.titel, row.beschreibung}) {
+        __builtin_prefetch(text.data());
+    }
+}
+
 // The whole document into `out`. After each record's row, once `out` holds `piece` bytes or
 // more, emit() takes them and `out` starts empty again; at the end emit() takes the rest, which
 // stays in `out`.
@@ -95,14 +113,18 @@ void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productU
     for (std::string_view line : kHead) {
         AppendLine(out, line);
     }
+    std::string scratch;
     // Earliest date first; the class goes by the row's number, not by its place here.
     for (std::size_t k = rows.size(); k-- > 0;) {
+        if (k >= kPrefetchDistance) {
+            Prefetch(rows[k - kPrefetchDistance]);
+        }
         const ExportRow& row = rows[k];
         AppendLine(out, k % 2 == 1 ? R"(    <tr class="tr1">)" : R"(    <tr class="tr2">)");
-        AppendCell(out, row.datum);
-        AppendCell(out, row.speziell);
-        AppendCell(out, row.titel);
-        AppendCell(out, row.beschreibung);
+        AppendCell(out, row.datum, scratch);
+        AppendCell(out, row.speziell, scratch);
+        AppendCell(out, row.titel, scratch);
+        AppendCell(out, row.beschreibung, scratch);
         AppendLine(out, "    </tr>");
         if (out.size() >= piece) {
             emit();
@@ -158,9 +180,11 @@ void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows
     // while the rest is made.
     constexpr std::size_t kPiece = 1 << 20;
     const auto produce = [&](const platform::ByteSink& sink) {
+        PieceWriter writer(sink, 2 * kPiece);
         std::string out;
         out.reserve(2 * kPiece);
-        BuildDocument(rows, productUrl, out, kPiece, [&] { sink(out); });
+        BuildDocument(rows, productUrl, out, kPiece, [&] { writer.Hand(out); });
+        writer.Finish();
     };
     try {
         platform::WriteFileAtomically(path, produce, {.keepBackup = false});

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 
 #include "platform/FileDescriptor.h"
+#include "platform/ParallelChunks.h"
 #include "platform/SystemError.h"
 
 namespace platform {
@@ -31,20 +33,32 @@ ByteBuffer ReadFileBytes(const std::string& path) {
     }
     const auto size = static_cast<std::size_t>(info.st_size);
     ByteBuffer data(size);
-    std::size_t used = 0;
-    while (used < size) {
-        const ssize_t count = ::read(fd, data.Data() + used, size - used);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
+    // Most of a large read goes to the kernel handing out and clearing the buffer's pages, which
+    // several cores do side by side, each reading a piece of the file into its own part.
+    constexpr std::size_t kSmallestPiece = 4 << 20;
+    // Where the file ended early, should it have shrunk while it was read: the bytes before it
+    // are all read, those behind it are not the file's.
+    std::atomic<std::size_t> shortAt = size;
+    ForEachChunk(size, kSmallestPiece, [&](std::size_t begin, std::size_t end) {
+        std::size_t at = begin;
+        while (at < end) {
+            const ssize_t count = ::pread(fd, data.Data() + at, end - at, static_cast<off_t>(at));
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                FailWithErrno("Cannot read", path);
             }
-            FailWithErrno("Cannot read", path);
+            if (count == 0) {
+                std::size_t known = shortAt.load();
+                while (at < known && !shortAt.compare_exchange_weak(known, at)) {
+                }
+                return;
+            }
+            at += static_cast<std::size_t>(count);
         }
-        if (count == 0) {
-            break;  // the file shrank while it was read
-        }
-        used += static_cast<std::size_t>(count);
-    }
+    });
+    const std::size_t used = shortAt.load();
     data.Resize(used);
     return data;
 }

@@ -76,6 +76,24 @@ inline const char* AsciiRunEnd(const char* p, const char* end) {
     return p;
 }
 
+// The first byte from `p` on that `Stops` names, or `end`. `Stops` gives Mask(bytes), a bit for
+// each of sixteen bytes (any byte value may be asked about), and At(byte), the same for one byte.
+// For texts that are searched for a few rare bytes, where a scan byte by byte is the cost.
+template <class Stops>
+const char* FindStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        if (const unsigned mask = Stops::Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) {
+            return p + std::countr_zero(mask);
+        }
+    }
+#endif
+    while (p < end && !Stops::At(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    return p;
+}
+
 // Eight bytes with A to Z lowered; every other byte, those of 0x80 and more included, stays.
 // The high bits are cleared before adding, so no addition carries into the next byte.
 inline constexpr std::uint64_t LowerAsciiLetters(std::uint64_t word) {

@@ -1,11 +1,13 @@
 #include "register/DataPacketEncoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/ParallelChunks.h"
 #include "platform/SingleByteText.h"
 #include "platform/TextScan.h"
 #include "platform/Utf8.h"
@@ -84,6 +86,28 @@ bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
     return false;
 }
 
+// Large texts are checked in pieces on several cores. Each piece begins at a character, found past
+// at most three continuation bytes, so the pieces are valid exactly when the whole text is: a
+// text with more continuation bytes in a row is no UTF-8, and its piece says so.
+bool IsValidUtf8OnCores(std::string_view text) {
+    constexpr std::size_t kSmallestPiece = 1 << 20;
+    const auto characterAt = [text](std::size_t at) {
+        for (int moved = 0; moved < 3 && at < text.size() && platform::IsContinuationByte(text[at]); ++moved) {
+            ++at;
+        }
+        return at;
+    };
+    std::atomic<bool> valid = true;
+    platform::ForEachChunk(text.size(), kSmallestPiece, [&](std::size_t begin, std::size_t end) {
+        const std::size_t from = begin == 0 ? 0 : characterAt(begin);
+        const std::size_t to = end == text.size() ? end : characterAt(end);
+        if (from < to && !platform::IsValidUtf8(text.substr(from, to - from))) {
+            valid = false;
+        }
+    });
+    return valid;
+}
+
 DetectedEncoding DetectEncoding(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE")) {
         return {Encoding::Utf16LittleEndian, 2};
@@ -103,7 +127,7 @@ DetectedEncoding DetectEncoding(std::string_view bytes) {
                                                    "windows-1252", "cp1252"})) {
         return {Encoding::Windows1252, 0};
     }
-    if (platform::IsValidUtf8(bytes.substr(bomLength))) {
+    if (IsValidUtf8OnCores(bytes.substr(bomLength))) {
         return {Encoding::Utf8, bomLength};
     }
     const bool markedUtf8 = bomLength != 0 || NamesEncoding(declared, {"utf-8", "utf8"});

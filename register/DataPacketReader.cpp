@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -17,11 +18,15 @@
 
 #include "platform/ByteBuffer.h"
 #include "platform/HashIndex.h"
+#include "platform/ParallelChunks.h"
+#include "platform/TextScan.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketEncoding.h"
 #include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
+#include "register/DataPacketReader.h"
+#include "register/DataPacketRows.h"
 #include "register/DataPacketValues.h"
 
 namespace reg {
@@ -32,13 +37,11 @@ using namespace datapacket;
 constexpr std::size_t kId = IndexOf(Field::ID);
 constexpr std::size_t kDatum = IndexOf(Field::Datum);
 
-// The highest ID a file may hold: the counter must still be able to go one beyond it.
-constexpr long long kMaxId = std::numeric_limits<std::int32_t>::max() - 1;
-
-// RowState bits of rows that are no record: the original of a changed record, a deleted row and
-// an unused one.
-constexpr unsigned long long kNoRecordStates = 1 | 2 | 32;
 constexpr long long kChangedVersion = 8;
+
+// Rows are read in pieces of at least this many bytes, one per core; a smaller file is read
+// before threads could have started.
+constexpr std::size_t kSmallestPiece = 512 * 1024;
 
 // At most 40 bytes of a value for an error text, cut before a character boundary.
 std::string Quoted(std::string_view value) {
@@ -78,9 +81,14 @@ public:
     Reader(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName)
         : FBytes(std::move(bytes)), FFileName(fileName), FRegisterName(registerName) {}
 
-    RegisterImage Read();
+    // `smallestPiece` 0 reads the whole file in one parse.
+    RegisterImage Read(std::size_t smallestPiece);
+    std::optional<RegisterImage> ReadInPiecesOnly(std::size_t smallestPiece);
 
 private:
+    RegisterImage ReadWhole();
+    std::optional<RegisterImage> ReadInPieces(std::size_t smallestPiece) const;
+    std::optional<long long> ReadFrame(std::size_t rowDataAt);
     void IndexLines();
     void Parse();
     pugi::xml_node Root() const;
@@ -88,6 +96,7 @@ private:
     std::vector<Row> CollectRows(pugi::xml_node rowData) const;
     void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;
     RegisterImage BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const;
+    std::int32_t Counter(const char* autoIncValue, long long highestId) const;
     std::int32_t ReadId(const char* value) const;
 
     [[noreturn]] void Fail(const std::string& fault) const;
@@ -453,6 +462,11 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
         });
     }
 
+    image.autoIncValue = Counter(autoIncValue, highestId);
+    return image;
+}
+
+std::int32_t Reader::Counter(const char* autoIncValue, long long highestId) const {
     // The counter never falls to or below an ID the file holds, so no ID is given twice.
     long long counter = highestId + 1;
     if (autoIncValue) {
@@ -466,15 +480,31 @@ RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row
         }
         counter = std::max(counter, value);
     }
-    image.autoIncValue = static_cast<std::int32_t>(counter);
-    return image;
+    return static_cast<std::int32_t>(counter);
 }
 
-RegisterImage Reader::Read() {
+RegisterImage Reader::Read(std::size_t smallestPiece) {
     if (FBytes.Size() == 0) {
         Fail("the file is empty");
     }
     FText = TakeUtf8Text(FBytes, FConverted);
+    if (smallestPiece != 0) {
+        if (std::optional<RegisterImage> image = ReadInPieces(smallestPiece)) {
+            return std::move(*image);
+        }
+    }
+    return ReadWhole();
+}
+
+std::optional<RegisterImage> Reader::ReadInPiecesOnly(std::size_t smallestPiece) {
+    if (FBytes.Size() == 0) {
+        return std::nullopt;
+    }
+    FText = TakeUtf8Text(FBytes, FConverted);
+    return ReadInPieces(smallestPiece);
+}
+
+RegisterImage Reader::ReadWhole() {
     IndexLines();
     Parse();
 
@@ -500,14 +530,155 @@ RegisterImage Reader::Read() {
     return BuildImage(autoIncValue, rows);
 }
 
+// Whether the frame around ROWDATA's rows parses alone as it does with them: no comment, CDATA,
+// processing instruction past the declaration or DOCTYPE, whose ends could lie among the rows,
+// no zero byte, and ASCII only, which a second look at the encoding leaves as it is.
+bool IsPlainFrame(std::string_view part) {
+    return part.find("<!") == std::string_view::npos && part.find("<?", 1) == std::string_view::npos &&
+           part.find('\0') == std::string_view::npos &&
+           platform::HighByteCount(part.data(), part.data() + part.size()) == 0;
+}
+
+// The file with ROWDATA's rows cut out is parsed and checked as a whole file is; the rows are read
+// in pieces on several cores, without a tree. Whatever this way does not know for sure, a fault
+// included, is left to the whole parse, which alone words the errors.
+std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) const {
+    constexpr std::string_view kOpen = "<ROWDATA>";
+    constexpr std::string_view kClose = "</ROWDATA>";
+    const std::string_view text = Text();
+    const std::size_t open = text.find(kOpen);
+    const std::size_t close = text.rfind(kClose);
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open + kOpen.size()) {
+        return std::nullopt;
+    }
+    const std::string_view head = text.substr(0, open + kOpen.size());
+    const std::string_view tail = text.substr(close);
+    const std::string_view rows = text.substr(head.size(), close - head.size());
+    const std::size_t pieceCount = std::min<std::size_t>(8, rows.size() / std::max<std::size_t>(smallestPiece, 1));
+    if (pieceCount < 2 || !IsPlainFrame(head) || !IsPlainFrame(tail)) {
+        return std::nullopt;
+    }
+
+    std::string frameText;
+    frameText.reserve(head.size() + tail.size());
+    frameText.append(head).append(tail);
+    std::optional<long long> counter;
+    try {
+        Reader frame(platform::ByteBuffer(frameText), FFileName, FRegisterName);
+        counter = frame.ReadFrame(open + 1);
+    } catch (const RegisterError&) {
+        return std::nullopt;
+    }
+    if (!counter) {
+        return std::nullopt;
+    }
+
+    // Each piece but the first begins at a row; should the cut fall inside a value, the piece
+    // before it fails.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t piece = 1; piece < pieceCount; ++piece) {
+        const std::size_t at = rows.find("<ROW", std::max(rows.size() * piece / pieceCount, starts.back() + 1));
+        if (at == std::string_view::npos) {
+            break;
+        }
+        starts.push_back(at);
+    }
+    starts.push_back(rows.size());
+    const std::size_t pieces = starts.size() - 1;
+    const auto piece = [&](std::size_t index) {
+        return FText.subspan(head.size() + starts[index], starts[index + 1] - starts[index]);
+    };
+    std::vector<std::optional<PlainRowsCheck>> checks(pieces);
+    platform::ForEachChunk(pieces, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::span<char> rows = piece(index);
+            checks[index] = CheckPlainRows({rows.data(), rows.size()});
+        }
+    });
+    std::size_t recordCount = 0;
+    long long highestId = 0;
+    std::vector<std::size_t> firstRecords;
+    for (const std::optional<PlainRowsCheck>& check : checks) {
+        if (!check) {
+            return std::nullopt;
+        }
+        firstRecords.push_back(recordCount);
+        recordCount += check->recordCount;
+        highestId = std::max(highestId, check->highestId);
+    }
+    // A doubled ID is left to the whole parse, which names the line of its first use.
+    std::vector<std::int32_t> ids;
+    ids.reserve(recordCount);
+    for (std::optional<PlainRowsCheck>& check : checks) {
+        ids.insert(ids.end(), check->ids.begin(), check->ids.end());
+        check.reset();
+    }
+    platform::HashIndex idIndex(ids.size());
+    for (std::uint32_t index = 0; index < ids.size(); ++index) {
+        const std::int32_t id = ids[index];
+        const auto same = [&ids, id](std::uint32_t other) { return ids[other] == id; };
+        if (idIndex.FindOrAdd(IdHash(id), same, [index] { return index; }) != index) {
+            return std::nullopt;
+        }
+    }
+
+    // Nothing can fail from here on: the rows may go as their records come.
+    RegisterImage image;
+    image.records.resize(recordCount);
+    const std::span<Record> records(image.records);
+    platform::ForEachChunk(pieces, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::size_t last = index + 1 < pieces ? firstRecords[index + 1] : recordCount;
+            MakePlainRecords(piece(index), records.subspan(firstRecords[index], last - firstRecords[index]));
+        }
+    });
+    image.autoIncValue = static_cast<std::int32_t>(std::max(highestId + 1, *counter));
+    return image;
+}
+
+// The frame's lowest counter, for the frame of a file whose ROWDATA start tag stands at
+// `rowDataAt` and holds the rows; nullopt where the frame is not that or has a CHANGE_LOG, whose
+// links need the rows in one list. Throws what the whole file's parse would throw for the frame.
+std::optional<long long> Reader::ReadFrame(std::size_t rowDataAt) {
+    FText = TakeUtf8Text(FBytes, FConverted);
+    IndexLines();
+    Parse();
+    const pugi::xml_node root = Root();
+    const pugi::xml_node metadata = RequiredChild(root, "METADATA");
+    CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
+    const pugi::xml_node rowData = RequiredChild(root, "ROWDATA");
+    if (rowData.next_sibling("ROWDATA") || rowData.first_child() || rowData.name() != FText.data() + rowDataAt) {
+        return std::nullopt;
+    }
+    const pugi::xml_node params = metadata.child("PARAMS");
+    if (params.attribute("CHANGE_LOG")) {
+        return std::nullopt;
+    }
+    const pugi::xml_attribute autoIncValue = params.attribute("AUTOINCVALUE");
+    return Counter(autoIncValue ? autoIncValue.value() : nullptr, 0);
+}
+
 }  // namespace
+
+namespace datapacket {
+
+RegisterImage ReadWhole(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName) {
+    return Reader(std::move(bytes), fileName, registerName).Read(0);
+}
+
+std::optional<RegisterImage> ReadInPieces(platform::ByteBuffer bytes, const std::string& fileName,
+                                          const std::string& registerName, std::size_t smallestPiece) {
+    return Reader(std::move(bytes), fileName, registerName).ReadInPiecesOnly(smallestPiece);
+}
+
+}  // namespace datapacket
 
 RegisterImage ReadDataPacket(std::string_view bytes, const std::string& fileName, const std::string& registerName) {
     return ReadDataPacket(platform::ByteBuffer(bytes), fileName, registerName);
 }
 
 RegisterImage ReadDataPacket(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName) {
-    return Reader(std::move(bytes), fileName, registerName).Read();
+    return Reader(std::move(bytes), fileName, registerName).Read(kSmallestPiece);
 }
 
 }  // namespace reg

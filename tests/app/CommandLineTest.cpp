@@ -85,6 +85,53 @@ TEST(CommandLineTest, QtOptionWithoutItsValueOrWithAJoinedOneItDoesNotTakeIsRefu
     EXPECT_EQ(ParseCommandLine({"kolvaro", "-reverse=1"}).action, CommandLine::Action::Fail);
 }
 
+// --- the export without the window ---
+
+struct ExportCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<app::ExportRequest> request;  // nullopt: a usage error
+    friend void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportOptionTest : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportOptionTest, IsReadAsItsRequestOrRefusedAsAUsageError) {
+    std::vector<std::string> arguments{"kolvaro"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const CommandLine line = ParseCommandLine(arguments);
+    if (GetParam().request) {
+        ASSERT_EQ(line.action, CommandLine::Action::Export) << line.message;
+        EXPECT_EQ(line.exportRequest, GetParam().request);
+    } else {
+        EXPECT_EQ(line.action, CommandLine::Action::Fail);
+        EXPECT_EQ(line.message.rfind("kolvaro: ", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLineTest, ExportOptionTest,
+    testing::Values(
+        ExportCase{"WholeRegister", {"--export", "r.xml", "out.htm"}, app::ExportRequest{"r.xml", "out.htm", {}}},
+        ExportCase{"FilterAfter",
+                   {"--export", "r.xml", "out.htm", "--filter", "Speziell = 'Bau'"},
+                   app::ExportRequest{"r.xml", "out.htm", "Speziell = 'Bau'"}},
+        ExportCase{"FilterBefore",
+                   {"--filter", "", "--export", "r.xml", "out.htm"},
+                   app::ExportRequest{"r.xml", "out.htm", ""}},
+        ExportCase{"NamesThatLookLikeOptions",
+                   {"--export", "--help", "-v", "--filter", "--version"},
+                   app::ExportRequest{"--help", "-v", "--version"}},
+        ExportCase{"QtOptionBeside",
+                   {"-platform", "offscreen", "--export", "r.xml", "o.htm"},
+                   app::ExportRequest{"r.xml", "o.htm", {}}},
+        ExportCase{"TargetMissing", {"--export", "r.xml"}, std::nullopt},
+        ExportCase{"FilterWithoutExport", {"--filter", "Titel = 'a'", "r.xml"}, std::nullopt},
+        ExportCase{"FilterWithoutValue", {"--export", "r.xml", "o.htm", "--filter"}, std::nullopt},
+        ExportCase{"ExportTwice", {"--export", "r.xml", "o.htm", "--export", "s.xml", "p.htm"}, std::nullopt},
+        ExportCase{"ThirdFile", {"--export", "r.xml", "o.htm", "more.xml"}, std::nullopt}),
+    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
 // --- the display ---
 
 struct DisplayCase {

@@ -45,7 +45,7 @@ TEST_F(ExportCommandTest, WritesTheRecordsInViewEarliestFirstAndLeavesEverything
     dialogs.VerifyAllUsed();
 
     const std::string html = Contents(path);
-    EXPECT_EQ(html.rfind("<!DOCTYPE html PUBLIC ", 0), 0u);
+    EXPECT_EQ(html.rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<!DOCTYPE html PUBLIC ", 0), 0u);
     const auto feier = html.find("        Feier\r\n");
     const auto haushalt = html.find("        Haushalt\r\n");
     const auto buehne = html.find("        B\xFChne\r\n");

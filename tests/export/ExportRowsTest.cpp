@@ -21,11 +21,23 @@ const platform::LocaleServices& Locale() {
     return locale;
 }
 
+// "1", "2", ...: the rows' titles point into these for the whole test program.
+std::string_view PositionName(std::size_t position) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> numbers;
+        for (int i = 0; i <= 64; ++i) {
+            numbers.push_back(std::to_string(i));
+        }
+        return numbers;
+    }();
+    return names.at(position);
+}
+
 // Rows tagged with their position (row k-1 from position k) in the title.
 std::vector<ExportRow> RowsWithDates(const std::vector<std::string>& dates) {
     std::vector<ExportRow> rows;
     for (std::size_t i = 0; i < dates.size(); ++i) {
-        rows.push_back({dates[i], "", std::to_string(i + 1), ""});
+        rows.push_back({dates[i], "", PositionName(i + 1), ""});
     }
     return rows;
 }
@@ -34,7 +46,7 @@ std::vector<ExportRow> RowsWithDates(const std::vector<std::string>& dates) {
 std::vector<std::string> DocumentOrder(const std::vector<ExportRow>& rows) {
     std::vector<std::string> positions;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        positions.push_back(row->titel);
+        positions.emplace_back(row->titel);
     }
     return positions;
 }

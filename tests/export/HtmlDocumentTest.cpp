@@ -9,11 +9,15 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
+
+#include "tests/support/RowsWithTexts.h"
 
 namespace exporter {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RowsWithTexts;
 
 const platform::LocaleServices& Locale() {
     static const platform::LocaleServices locale("de_DE");
@@ -34,7 +38,7 @@ bool RegenerateGolden() {
 
 // A record of each kind: twin dates, an empty category, a title with markup characters and
 // blanks at both ends, umlauts and "ß", a euro sign, a two-line description and none at all.
-std::vector<ExportRow> FourRecordsOfEachKind() {
+RowsWithTexts FourRecordsOfEachKind() {
     auto day = [](int year, int month, int d) { return platform::Date::FromYmd(year, month, d); };
     reg::RegisterImage image;
     image.records = {
@@ -46,12 +50,48 @@ std::vector<ExportRow> FourRecordsOfEachKind() {
     image.autoIncValue = 5;
     reg::Register cds1(Locale());
     cds1.Open(std::move(image));
-    return CollectExportRows(cds1, Locale());
+    // The rows point into the register, which ends here.
+    RowsWithTexts rows;
+    for (const ExportRow& row : CollectExportRows(cds1, Locale())) {
+        rows.Add(row.datum, std::string(row.speziell), std::string(row.titel), std::string(row.beschreibung));
+    }
+    return rows;
+}
+
+// One row for each rule of what a cell may hold as markup, in reading order: the title names the
+// rule, the description shows it.
+RowsWithTexts OneRowForEachMarkupRule() {
+    const std::vector<std::pair<std::string, std::string>> rules = {
+        {"Erlaubte Elemente",
+         "<b>fett</b>, <i>kursiv</i>, <em>betont</em>, <strong>stark</strong>, <small>klein</small>, H<sub>2</sub>O, "
+         "m<sup>2</sup>, <b><i>beides</i></b>"},
+        {"Zeilenumbruch", "eins<br>zwei<br/>drei<br />vier"},
+        {"Verweis", "<a href=\"https://example.org/?a=1&b=2\">Seite</a>, <a href='mailto:info@example.org'>Post</a>"},
+        {"Zeichenreferenzen", "&#228; &#xE4; &amp; &lt; &gt; &quot; &apos;"},
+        {"HTML-Namen", "&auml; &euro; a&nbsp;b"},
+        {"Spitze Klammern", "Die Seite <www.example.org> geht online"},
+        {"Einzelnes &", "Bau & Planung, &bogus;, &#0;"},
+        {"Fremde Elemente", "<script>alert(1)</script><img src=x onerror=alert(1)></td></tr></table><!-- ]]>"},
+        {"Fremde Attribute", "<b class=\"x\">b</b> <a href=\"javascript:alert(1)\">j</a>"},
+        {"Unpaarig", "<b>fett <i>kursiv</b></i> <sub>"},
+        {"Steuerzeichen",
+         "a\x01"
+         "b\x7F"
+         "c\xC2\x85"
+         "d\te"},
+    };
+    RowsWithTexts rows;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        rows.rows.insert(rows.rows.begin(),
+                         rows.Row(std::to_string(10 + i) + ".01.2005", "Regel " + std::to_string(i + 1), rules[i].first,
+                                  rules[i].second));
+    }
+    return rows;
 }
 
 struct GoldenCase {
     const char* name;
-    std::vector<ExportRow> (*rows)();
+    RowsWithTexts (*rows)();
     const char* file;
 
     friend void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -61,7 +101,7 @@ class HtmlDocumentGoldenTest : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(HtmlDocumentGoldenTest, MatchesTheHandWrittenFile) {
     const fs::path golden = fs::path(KOLVARO_TEST_DATA) / GetParam().file;
-    const std::string document = BuildHtmlDocument(GetParam().rows(), "https://example.org/kolvaro");
+    const std::string document = BuildHtmlDocument(GetParam().rows().rows, "https://example.org/kolvaro");
     if (RegenerateGolden()) {
         std::ofstream(golden, std::ios::binary) << document;
         GTEST_SKIP() << "rewrote " << golden;
@@ -69,12 +109,12 @@ TEST_P(HtmlDocumentGoldenTest, MatchesTheHandWrittenFile) {
     EXPECT_EQ(document, ReadBytes(golden));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlDocumentGoldenTest,
-                         testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind,
-                                                    "export-four-rows.htm"},
-                                         GoldenCase{"EmptyViewHasNoRecordRow", [] { return std::vector<ExportRow>(); },
-                                                    "export-empty-view.htm"}),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlDocumentGoldenTest,
+    testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind, "export-four-rows.htm"},
+                    GoldenCase{"OneRowForEachMarkupRule", OneRowForEachMarkupRule, "export-markup-rules.htm"},
+                    GoldenCase{"EmptyViewHasNoRecordRow", [] { return RowsWithTexts(); }, "export-empty-view.htm"}),
+    [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 class WriteHtmlExportTest : public testing::Test {
 protected:
@@ -100,19 +140,19 @@ TEST_F(WriteHtmlExportTest, ReplacesTheFileWithTheDocumentAndLeavesNothingElse) 
 
 // A document of several megabytes goes to the file in pieces; the file holds it byte for byte.
 TEST_F(WriteHtmlExportTest, LargeDocumentIsWrittenWhole) {
-    std::vector<ExportRow> rows;
+    RowsWithTexts rows;
     for (int i = 0; i < 3000; ++i) {
         std::string description;
         for (int line = 0; line < 12; ++line) {
             description += "Zeile " + std::to_string(line) + " über Straßen für 20 € – Ärger\r\n";
         }
-        rows.push_back({"01.01.2004", "Bau " + std::to_string(i), "Titel " + std::to_string(i), description});
+        rows.Add("01.01.2004", "Bau " + std::to_string(i), "Titel " + std::to_string(i), description);
     }
     const fs::path target = FFolder / "large.htm";
 
-    WriteHtmlExport(target.string(), rows);
+    WriteHtmlExport(target.string(), rows.rows);
 
-    const std::string document = BuildHtmlDocument(rows);
+    const std::string document = BuildHtmlDocument(rows.rows);
     ASSERT_GT(document.size(), 2u << 20);
     EXPECT_TRUE(ReadBytes(target) == document);
 }

@@ -35,13 +35,18 @@ protected:
     std::string FFolder;
 };
 
+// A large file is read in pieces on several cores: each byte tells its place, so a piece put
+// in the wrong place or read twice shows.
 TEST_F(ReadFileTest, ReadsEveryByte) {
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i) {
-        bytes += static_cast<char>(i * 7);
+    for (const int size : {300000, 21 * 1024 * 1024 + 5}) {
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>(i ^ (i >> 8) * 7 ^ (i >> 16) * 13);
+        }
+        Put(File("b.bin"), bytes);
+        EXPECT_EQ(ReadFileBytes(File("b.bin")).View(), bytes) << size;
     }
-    Put(File("b.bin"), bytes);
-    EXPECT_EQ(ReadFileBytes(File("b.bin")).View(), bytes);
     Put(File("leer"), "");
     EXPECT_EQ(ReadFileBytes(File("leer")).Size(), 0u);
 }

@@ -65,6 +65,28 @@ struct TestStops {
 #endif
 };
 
+// Stops at bytes on both sides of 0x80, for FindStop, whose mask is asked about every byte.
+struct HighAndLowStops {
+    static constexpr bool At(unsigned char byte) { return byte < 0x20 || byte == '&' || byte == 0xC3; }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        const __m128i named = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC3))));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, named)));
+    }
+#endif
+};
+
+template <class Stop>
+std::size_t PlainFindStop(std::string_view text, Stop stop) {
+    std::size_t pos = 0;
+    while (pos < text.size() && !stop(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    return pos;
+}
+
 // The plain SkipCommonText: the first character that is neither ASCII nor below U+0800 (a
 // two-byte sequence) nor well-formed, or an ASCII byte that `stop` names.
 template <class Stop>
@@ -135,6 +157,8 @@ TEST_P(TextScanTest, KernelsAgreeWithThePlainDecoder) {
                     static_cast<std::ptrdiff_t>(PlainCommonTextEnd(text, [](unsigned char c) { return c == 0; })));
                 EXPECT_EQ(platform::SkipCommonText<TestStops>(begin, end) - begin,
                           static_cast<std::ptrdiff_t>(PlainCommonTextEnd(text, TestStops::At)));
+                EXPECT_EQ(platform::FindStop<HighAndLowStops>(begin, end) - begin,
+                          static_cast<std::ptrdiff_t>(PlainFindStop(text, HighAndLowStops::At)));
                 EXPECT_EQ(platform::IsValidUtf8(text), PlainIsValid(text));
                 EXPECT_EQ(platform::AsciiRunEnd(begin, end) - begin,
                           static_cast<std::ptrdiff_t>(PlainAsciiRunEnd(text)));

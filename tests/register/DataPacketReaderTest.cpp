@@ -8,10 +8,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/ByteBuffer.h"
+#include "platform/SingleByteText.h"
 #include "register/DataPacket.h"
 
 namespace {
@@ -364,6 +366,37 @@ TEST(DataPacketReader, ReadsALargeUtf8FileWithOneForeignByte) {
     ReplaceOnce(file, "Titel=\"Titel\"", "Titel=\"Tit\xE9l\"");
     image.records[0].Titel = "Titél";
     ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
+}
+
+// A large text is checked for UTF-8 in pieces on several cores, cut wherever its size puts the
+// cut. Without a declaration a file that is UTF-8 must be read as such, and one foreign byte must
+// make all of it Windows-1252, however the cuts fall among the sequences.
+TEST(DataPacketReader, TellsALargeFileUtf8WhereverItsPiecesAreCut) {
+    const std::string pattern = "€😀ä";
+    std::string text;
+    while (text.size() < 2 * 1024 * 1024 + 4096) {
+        text += pattern;
+    }
+    RegisterImage image{{Full(1, "Titel")}, 2};
+    image.records[0].Beschreibung = text;
+    std::string plain = reg::WriteDataPacket(image);
+    ReplaceOnce(plain, R"( encoding="UTF-8")", "");
+    const std::size_t textEnd = plain.find(text) + text.size();
+    // Two pieces of a megabyte or more, cut in the middle: two bytes more at the end move the cut
+    // one byte along the text.
+    for (std::size_t shift = 0; shift < 2 * pattern.size(); shift += 2) {
+        std::string file = plain;
+        file.insert(textEnd, shift, 'a');
+        image.records[0].Beschreibung = text + std::string(shift, 'a');
+        ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
+
+        // A continuation byte too many, after the four-byte character nearest the middle.
+        file.insert(file.find("😀", file.size() / 2) + std::string("😀").size(), "\x80");
+        const std::size_t textBegin = textEnd - text.size();
+        image.records[0].Beschreibung =
+            platform::Windows1252ToUtf8(std::string_view(file).substr(textBegin, text.size() + shift + 1));
+        ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
+    }
 }
 
 TEST(DataPacketReader, ReadsHandedOverBytesAfterAByteOrderMark) {

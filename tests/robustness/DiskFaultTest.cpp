@@ -56,7 +56,7 @@ protected:
     // or "" when it succeeded.
     std::string Attempt(Entry entry, const std::string& path) {
         try {
-            robustness::WriteNewVersion(entry, FCds1, FNewRows, path);
+            robustness::WriteNewVersion(entry, FCds1, FNewRows.rows, path);
         } catch (const reg::RegisterError& error) {
             return entry == Entry::RegisterSave ? error.what() : std::string("RegisterError: ") + error.what();
         } catch (const exporter::ExportError& error) {
@@ -67,16 +67,16 @@ protected:
 
     std::string OldVersion(Entry entry) const {
         return entry == Entry::RegisterSave ? reg::WriteDataPacket(robustness::SampleImage(3, "alt"))
-                                            : exporter::BuildHtmlDocument(robustness::SampleRows(3, "alt"));
+                                            : exporter::BuildHtmlDocument(robustness::SampleRows(3, "alt").rows);
     }
     std::string OlderVersion(Entry entry) const {
         return entry == Entry::RegisterSave ? reg::WriteDataPacket(robustness::SampleImage(2, "uralt"))
-                                            : exporter::BuildHtmlDocument(robustness::SampleRows(2, "uralt"));
+                                            : exporter::BuildHtmlDocument(robustness::SampleRows(2, "uralt").rows);
     }
 
     platform::LocaleServices FLocale{"de_DE"};
     reg::Register FCds1{FLocale};
-    std::vector<exporter::ExportRow> FNewRows = robustness::SampleRows(2500, "neu", 400);
+    testing_support::RowsWithTexts FNewRows = robustness::SampleRows(2500, "neu", 400);
     robustness::ScratchFolder FFolder;
 };
 
@@ -242,7 +242,7 @@ TEST_P(SymbolicLinkTest, ReplacesTheTargetAndKeepsTheLink) {
             }
         }
     } else {
-        EXPECT_EQ(written, exporter::BuildHtmlDocument(FNewRows));
+        EXPECT_EQ(written, exporter::BuildHtmlDocument(FNewRows.rows));
     }
     after.erase("daten/echt.xml");
     after.erase("verweise/Beschluesse.xml");

@@ -36,15 +36,15 @@ reg::RegisterImage SampleImage(int count, std::string_view tag, std::size_t desc
     return image;
 }
 
-std::vector<exporter::ExportRow> SampleRows(int count, std::string_view tag, std::size_t descriptionBytes) {
-    std::vector<exporter::ExportRow> rows;
-    rows.reserve(static_cast<std::size_t>(count));
+testing_support::RowsWithTexts SampleRows(int count, std::string_view tag, std::size_t descriptionBytes) {
+    testing_support::RowsWithTexts rows;
+    rows.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         char datum[40];
         // Latest first: from 28.12.2020 back a day at a time, 28 days to a month.
         std::snprintf(datum, sizeof datum, "%02d.%02d.%04d", 28 - i % 28, 12 - (i / 28) % 12, 2020 - i / 336);
-        rows.push_back({datum, i % 3 == 0 ? "Vorstand" : "", std::string(tag) + " Titel " + std::to_string(i),
-                        Description(i, tag, descriptionBytes)});
+        rows.Add(datum, i % 3 == 0 ? "Vorstand" : "", std::string(tag) + " Titel " + std::to_string(i),
+                 Description(i, tag, descriptionBytes));
     }
     return rows;
 }

@@ -9,6 +9,7 @@
 #include "export/ExportRows.h"
 #include "register/Record.h"
 #include "register/Register.h"
+#include "tests/support/RowsWithTexts.h"
 
 namespace robustness {
 
@@ -17,7 +18,7 @@ namespace robustness {
 reg::RegisterImage SampleImage(int count, std::string_view tag, std::size_t descriptionBytes = 64);
 
 // Export rows in date order (latest first), tagged the same way.
-std::vector<exporter::ExportRow> SampleRows(int count, std::string_view tag, std::size_t descriptionBytes = 64);
+testing_support::RowsWithTexts SampleRows(int count, std::string_view tag, std::size_t descriptionBytes = 64);
 
 // The two ways a new version reaches a file.
 enum class Entry { RegisterSave, HtmlExport };

@@ -234,13 +234,13 @@ TEST_F(SaveKillTest, RegisterFileWithCopiedBackupIsAlwaysOneWholeVersion) {
 }
 
 TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {
-    const std::string oldDocument = exporter::BuildHtmlDocument(robustness::SampleRows(50, "alt"));
-    const std::vector<exporter::ExportRow> newRows = robustness::SampleRows(1500, "neu", 200);
+    const std::string oldDocument = exporter::BuildHtmlDocument(robustness::SampleRows(50, "alt").rows);
+    const testing_support::RowsWithTexts newRows = robustness::SampleRows(1500, "neu", 200);
 
     KillDuringSaves(
-        oldDocument, [&] { exporter::WriteHtmlExport(FTarget, newRows); }, Backup::None);
+        oldDocument, [&] { exporter::WriteHtmlExport(FTarget, newRows.rows); }, Backup::None);
 
-    EXPECT_EQ(FNewBytes, exporter::BuildHtmlDocument(newRows));
+    EXPECT_EQ(FNewBytes, exporter::BuildHtmlDocument(newRows.rows));
 }
 
 // A writable file in a folder that takes no new file is rewritten in place: a kill meanwhile may

@@ -71,7 +71,7 @@ protected:
     // or "" when it succeeded.
     std::string Attempt(Entry entry, const std::string& path) {
         try {
-            robustness::WriteNewVersion(entry, FCds1, FNewRows, path);
+            robustness::WriteNewVersion(entry, FCds1, FNewRows.rows, path);
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -105,7 +105,7 @@ protected:
 
     platform::LocaleServices FLocale{"de_DE"};
     reg::Register FCds1{FLocale};
-    std::vector<exporter::ExportRow> FNewRows = robustness::SampleRows(300, "neu", 200);
+    testing_support::RowsWithTexts FNewRows = robustness::SampleRows(300, "neu", 200);
     robustness::ScratchFolder FFolder;
 };
 

@@ -1,5 +1,6 @@
 // Long and unusual texts typed into a record: stored cut to the field's width without splitting
-// a character, then saved, loaded and exported without further loss, one line per cell.
+// a character, then saved and loaded without further loss and exported as text, one line per
+// cell.
 
 #include <gtest/gtest.h>
 
@@ -125,9 +126,20 @@ TEST_P(StrangeTextTest, SurvivesStoringSavingLoadingAndExport) {
     for (std::size_t cell = 0; cell < 4; ++cell) {
         const std::size_t at = rowStart + 1 + 3 * cell;
         EXPECT_EQ(lines[at], "      <td>");
+        // None of these texts holds allowed markup: "<", ">" and "&" are references, and control
+        // characters the replacement character.
         std::string shown;
         for (char c : cells[cell]) {
-            shown += c == '\r' ? std::string("<br />") : std::string(1, c);
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\r') {
+                shown += "<br />";
+            } else if (c == '<' || c == '>' || c == '&') {
+                shown += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+            } else if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+                shown += "\xEF\xBF\xBD";
+            } else {
+                shown += c;
+            }
         }
         EXPECT_EQ(DecodeLatin1(lines[at + 1]), "        " + (shown.empty() ? "&nbsp;" : shown)) << "cell " << cell;
         EXPECT_EQ(lines[at + 2], "      </td>");

@@ -1,0 +1,368 @@
+#include "register/DataPacketRows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/MemoryPages.h"
+#include "platform/TextScan.h"
+#include "platform/Utf8.h"
+#include "register/DataPacketFields.h"
+#include "register/DataPacketForm.h"
+#include "register/DataPacketValues.h"
+
+namespace reg::datapacket {
+
+namespace {
+
+constexpr std::size_t kId = IndexOf(Field::ID);
+constexpr std::size_t kDatum = IndexOf(Field::Datum);
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Bytes that end a plain run of an attribute value: the quotes, a reference, the blanks the parser
+// turns into spaces, what has no place there, and the other controls, which stand for themselves.
+struct ValueStops {
+    static constexpr bool At(unsigned char c) { return c < 0x0E || c == '"' || c == '\'' || c == '&' || c == '<'; }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x0D)), bytes);
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(_mm_or_si128(is('&'), is('<')), controls))));
+    }
+#endif
+};
+
+// Whether XML can hold the character (as the reader's reference check has it).
+bool IsXmlCharacter(std::uint32_t c) {
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Readies this thread's allocator for about `bytes` of texts in a few steps. A thread's malloc
+// arena grows its heap one request at a time, each growth a call into the kernel that holds the
+// process's memory map locked: the records of a piece would take thousands, and the cores would
+// mostly wait for each other. Blocks taken and given back leave the heap grown. The last block
+// stays taken until the texts are made: it stands at the end of the newest heap, so the heaps
+// before it cannot be handed back to the system as soon as they are free. (A small block taken
+// for this would come from any free room the arena had, often an older heap, and the heaps of
+// the reserve would go at once.)
+class AllocatorReserve {
+public:
+    explicit AllocatorReserve(std::size_t bytes) {
+        // Below the size from which malloc maps each block on its own.
+        constexpr std::size_t kBlock = 96 * 1024;
+        std::vector<void*> blocks;
+        blocks.reserve(bytes / kBlock + 1);
+        for (std::size_t taken = 0; taken < bytes; taken += kBlock) {
+            void* const block = std::malloc(kBlock);
+            if (!block) {
+                break;
+            }
+            blocks.push_back(block);
+        }
+        if (blocks.empty()) {
+            return;
+        }
+        FPin = blocks.back();
+        blocks.pop_back();
+        for (void* const block : blocks) {
+            std::free(block);
+        }
+    }
+    ~AllocatorReserve() { std::free(FPin); }
+    AllocatorReserve(const AllocatorReserve&) = delete;
+    AllocatorReserve& operator=(const AllocatorReserve&) = delete;
+
+private:
+    void* FPin = nullptr;
+};
+
+// Reads rows in one of two passes: the check, which makes no record, or the making of the records
+// of rows that passed it.
+class RowScanner {
+public:
+    RowScanner(const char* begin, const char* end) : FP(begin), FEnd(end) {}
+
+    bool Check(PlainRowsCheck& check);
+    void Make(std::span<Record> records, char* released);
+
+private:
+    // `record` is null in the check, which also takes `check`.
+    bool ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord);
+    // Without `keep` the value is only checked; FValue is then of no use.
+    bool ReadValue(char quote, bool keep);
+    bool ReadReference();
+    void SkipBlanks() {
+        while (FP < FEnd && IsBlank(*FP)) {
+            ++FP;
+        }
+    }
+
+    const char* FP;
+    const char* const FEnd;
+    // The value as the parser leaves it: blanks made spaces (CR LF one), references resolved.
+    std::string FValue;
+};
+
+bool RowScanner::Check(PlainRowsCheck& check) {
+    for (;;) {
+        SkipBlanks();
+        if (FP == FEnd) {
+            return true;
+        }
+        bool isRecord = false;
+        if (!ReadRow(nullptr, &check, isRecord)) {
+            return false;
+        }
+        check.recordCount += isRecord ? 1 : 0;
+    }
+}
+
+void RowScanner::Make(std::span<Record> records, char* released) {
+    // Pages are given back a megabyte at a time: each time costs a call and a flush of the
+    // cores' address caches.
+    constexpr std::ptrdiff_t kReleaseStep = 1 << 20;
+    auto next = records.begin();
+    Record spare;  // for a row that is no record after the last record
+    for (;;) {
+        SkipBlanks();
+        if (FP - released >= kReleaseStep || FP == FEnd) {
+            char* const upTo = released + (FP - released);
+            platform::ReleasePages(released, upTo);
+            released = upTo;
+        }
+        if (FP == FEnd) {
+            return;
+        }
+        Record& record = next != records.end() ? *next : spare;
+        bool isRecord = false;
+        ReadRow(&record, nullptr, isRecord);
+        if (isRecord) {
+            ++next;
+        } else {
+            record = Record();
+        }
+    }
+}
+
+bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) {
+    if (FEnd - FP < 4 || std::memcmp(FP, "<ROW", 4) != 0) {
+        return false;
+    }
+    FP += 4;
+    std::array<bool, kFieldCount> seen{};
+    std::string id;
+    std::string datum;
+    unsigned long long state = 0;
+    for (;;) {
+        const char* const before = FP;
+        SkipBlanks();
+        if (FP == FEnd) {
+            return false;
+        }
+        if (*FP == '/') {
+            if (FEnd - FP < 2 || FP[1] != '>') {
+                return false;
+            }
+            FP += 2;
+            break;
+        }
+        // An attribute follows a blank; this also turns away "<ROWS" and "<ROW>".
+        if (FP == before || !IsNameStart(*FP)) {
+            return false;
+        }
+        const char* const name = FP;
+        while (FP < FEnd && IsNameChar(*FP)) {
+            ++FP;
+        }
+        const std::string_view attribute(name, static_cast<std::size_t>(FP - name));
+        SkipBlanks();
+        if (FP == FEnd || *FP != '=') {
+            return false;
+        }
+        ++FP;
+        SkipBlanks();
+        if (FP == FEnd || (*FP != '"' && *FP != '\'')) {
+            return false;
+        }
+        const char quote = *FP++;
+        const std::optional<std::size_t> field = FieldByAttributeName(attribute);
+        const bool isRowState = attribute == "RowState";
+        if (!ReadValue(quote, isRowState || (field && (record || *field == kId || *field == kDatum)))) {
+            return false;
+        }
+        if (isRowState) {
+            long long value = 0;
+            if (ParseInteger(FValue, value) != NumberFault::None || value < 0) {
+                return false;
+            }
+            state = static_cast<unsigned long long>(value);
+        } else if (field) {
+            if (seen[*field]) {
+                return false;
+            }
+            seen[*field] = true;
+            if (*field == kId) {
+                id = FValue;
+                continue;
+            }
+            if (*field == kDatum) {
+                datum = FValue;
+                continue;
+            }
+            if (!record) {
+                continue;
+            }
+            if (const auto member = TextMember(kAllFields[*field])) {
+                const char* const value = FValue.c_str();
+                AssignText(record->*member, value, value + FValue.size() + 1);
+            }
+        }
+    }
+
+    // Rows that are no record are checked all the same, as the reader does.
+    std::int32_t rowId = 0;
+    if (seen[kId]) {
+        long long value = 0;
+        if (ParseInteger(id, value) != NumberFault::None || value < 0 || value > kMaxId) {
+            return false;
+        }
+        rowId = static_cast<std::int32_t>(value);
+    }
+    std::optional<platform::Date> date;
+    if (!datum.empty()) {
+        date = ParseDate(datum);
+        if (!date) {
+            return false;
+        }
+    }
+    isRecord = (state & kNoRecordStates) == 0;
+    if (isRecord && !seen[kId]) {
+        return false;
+    }
+    if (check) {
+        check->highestId = std::max<long long>(check->highestId, rowId);
+        if (isRecord) {
+            check->ids.push_back(rowId);
+        }
+    }
+    if (record && isRecord) {
+        record->ID = rowId;
+        record->Datum = date;
+    }
+    return true;
+}
+
+bool RowScanner::ReadValue(char quote, bool keep) {
+    FValue.clear();
+    for (;;) {
+        const char* const run = FP;
+        FP = platform::FindStop<ValueStops>(FP, FEnd);
+        if (keep) {
+            FValue.append(run, static_cast<std::size_t>(FP - run));
+        }
+        if (FP == FEnd) {
+            return false;
+        }
+        const char c = *FP;
+        if (c == quote) {
+            ++FP;
+            return true;
+        }
+        switch (c) {
+            case '&':
+                if (!ReadReference()) {
+                    return false;
+                }
+                continue;
+            case '\r':
+                FValue += ' ';
+                if (FEnd - FP >= 2 && FP[1] == '\n') {
+                    ++FP;
+                }
+                break;
+            case '\t':
+            case '\n':
+                FValue += ' ';
+                break;
+            case '<':
+            case '\0':
+                return false;
+            default:  // the other quote and the other controls
+                FValue += c;
+                break;
+        }
+        ++FP;
+    }
+}
+
+bool RowScanner::ReadReference() {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    const std::string_view rest(FP, static_cast<std::size_t>(FEnd - FP));
+    for (const auto& [entity, character] : kEntities) {
+        if (rest.starts_with(entity)) {
+            FValue += character;
+            FP += entity.size();
+            return true;
+        }
+    }
+    if (!rest.starts_with("&#")) {
+        return false;
+    }
+    const bool hex = rest.size() > 2 && rest[2] == 'x';
+    std::size_t i = hex ? 3 : 2;
+    const std::size_t digits = i;
+    std::uint32_t value = 0;
+    for (; i < rest.size() && i - digits < 8; ++i) {
+        const char c = rest[i];
+        if (c >= '0' && c <= '9') {
+            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(c - '0');
+        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            value = value * 16 + static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+        } else {
+            break;
+        }
+    }
+    if (i == digits || i == rest.size() || rest[i] != ';' || !IsXmlCharacter(value)) {
+        return false;
+    }
+    platform::AppendUtf8(FValue, value);
+    FP += i + 1;
+    return true;
+}
+
+}  // namespace
+
+std::optional<PlainRowsCheck> CheckPlainRows(std::string_view rows) {
+    PlainRowsCheck check;
+    RowScanner scanner(rows.data(), rows.data() + rows.size());
+    if (!scanner.Check(check)) {
+        return std::nullopt;
+    }
+    return check;
+}
+
+void MakePlainRecords(std::span<char> rows, std::span<Record> records) {
+    // The texts come to about as many bytes as the rows.
+    const AllocatorReserve reserve(rows.size());
+    RowScanner(rows.data(), rows.data() + rows.size()).Make(records, rows.data());
+}
+
+}  // namespace reg::datapacket
