@@ -58,6 +58,7 @@ void TformMain::btnDeleteClick() {
             return;
         }
         const int p0 = cds1.RecNo();
+        FChoiceListBuilder.NoteLeaving(cds1);
         cds1.Delete();
         FModified = 1;
         cds1.SetFiltered(false);
@@ -80,6 +81,7 @@ void TformMain::btnUebernehmenClick() {
             platform::ShowPlainMessage(FDialogs, "Du musst einen Titel eingeben");
             return;
         }
+        FChoiceListBuilder.NoteLeaving(cds1);
         cds1.Edit();
         if (!datum.isEmpty()) {
             cds1.SetFieldValues("Datum", app::ToStdString(datum));

@@ -41,13 +41,25 @@ void TformMain::ShowRecord() {
 }
 
 void TformMain::FillTitleList() {
-    app::ReadTitleList(cds1, FTitleRead);
-    const int selectedLine = FTitleRead.selectedLine;
+    // While the records in view are those the lines were read from, the lines stay; a walk
+    // through an open edit would leave it, so only a browsing register keeps them.
+    const bool keepLines =
+        FTitlesReadAtView && *FTitlesReadAtView == cds1.ViewVersion() && cds1.State() == reg::RegisterState::Browsing;
+    int selectedLine = -1;
+    if (keepLines) {
+        selectedLine = app::SelectedTitleLine(cds1);
+    } else {
+        app::ReadTitleList(cds1, FTitleRead);
+        selectedLine = FTitleRead.selectedLine;
+        FTitlesReadAtView = cds1.ViewVersion();
+    }
     QListView* view = FUi->lbxTitel;
     QItemSelectionModel* selection = view->selectionModel();
     // Selecting a line from here is no user's choice and must not start lbxTitelClick.
     const QSignalBlocker blocker(selection);
-    FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
+    if (!keepLines) {
+        FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
+    }
     selection->clear();
     FTitleLine = -1;
     if (selectedLine >= 0 && selectedLine < FTitleModel->rowCount()) {
@@ -76,7 +88,7 @@ void TformMain::KeepTitleSelection() {
 }
 
 void TformMain::FillChoiceLists() {
-    const filtering::ChoiceLists lists = FChoiceListBuilder.Collect(cds1, FLocale);
+    const filtering::ChoiceLists& lists = FChoiceListBuilder.Collect(cds1, FLocale);
     FDatumModel->Clear();
     FSpeziellModel->Clear();
     FStichwortModel->Clear();

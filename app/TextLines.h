@@ -28,6 +28,23 @@ public:
     }
     void reserve(std::size_t lines) { FEnds.reserve(lines); }
 
+    // Replaces the lines by `lines` lines in two steps, for lines written side by side: the
+    // caller first writes each line's length to LengthsToWrite()[i], then, after PlaceLines,
+    // each line's bytes to LineBytes(i).
+    std::size_t* LengthsToWrite(std::size_t lines) {
+        FEnds.resize(lines);
+        return FEnds.data();
+    }
+    void PlaceLines() {
+        std::size_t end = 0;
+        for (std::size_t& length : FEnds) {
+            end += length;
+            length = end;
+        }
+        FText.resize(end);
+    }
+    char* LineBytes(std::size_t line) { return FText.data() + (line == 0 ? 0 : FEnds[line - 1]); }
+
     bool operator==(const TextLines&) const = default;
 
 private:

@@ -1,10 +1,16 @@
 #include "app/TitleList.h"
 
+#include <algorithm>
+
+#include "platform/ParallelChunks.h"
+
 namespace app {
 
 namespace {
 
-constexpr int kTitlesAhead = 16;
+constexpr std::size_t kTitlesAhead = 16;
+// Below this many lines a second core costs more than it saves.
+constexpr std::size_t kTitlesPerThread = 16384;
 
 }  // namespace
 
@@ -32,20 +38,33 @@ void ReadTitleList(reg::Register& records, TitleList& list) {
     list.ids.reserve(static_cast<std::size_t>(n));
     if (records.State() == reg::RegisterState::Browsing) {
         // Reading by position without moving gives what the walk by RecNo gives, only faster.
-        for (int k = n; k >= 1; --k) {
-            // Each title lies in its own allocation, far from the last one: ask for the
-            // memory of one a few lines ahead, so that the misses overlap.
-            if (k > kTitlesAhead) {
-                const reg::Record* ahead = records.RecordAt(k - kTitlesAhead);
-                if (ahead->Titel) {
-                    __builtin_prefetch(ahead->Titel->data());
-                }
+        // Line i shows position n - i. The titles each lie in an allocation of their own, far
+        // apart; they are read on several cores so that their cache misses overlap, first
+        // their lengths and IDs, then, once every line has its place, their bytes.
+        const auto lines = static_cast<std::size_t>(n);
+        const auto recordOf = [&](std::size_t line) { return records.RecordAt(n - static_cast<int>(line)); };
+        const auto titleOf = [](const reg::Record* record) {
+            return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
+        };
+        list.ids.resize(lines);
+        std::size_t* lengths = list.titles.LengthsToWrite(lines);
+        platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t line = begin; line < end; ++line) {
+                const reg::Record* record = recordOf(line);
+                list.ids[line] = record != nullptr ? record->ID : 0;
+                lengths[line] = titleOf(record).size();
             }
-            const reg::Record* record = records.RecordAt(k);
-            list.titles.push_back(record != nullptr && record->Titel ? std::string_view(*record->Titel)
-                                                                     : std::string_view());
-            list.ids.push_back(record != nullptr ? record->ID : 0);
-        }
+        });
+        list.titles.PlaceLines();
+        platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t line = begin; line < end; ++line) {
+                if (line + kTitlesAhead < end) {
+                    __builtin_prefetch(titleOf(recordOf(line + kTitlesAhead)).data());
+                }
+                const std::string_view title = titleOf(recordOf(line));
+                std::copy(title.begin(), title.end(), list.titles.LineBytes(line));
+            }
+        });
     } else {
         // The walk leaves an open edit; only the walk itself gives that result.
         for (int k = n; k >= 1; --k) {
@@ -56,10 +75,14 @@ void ReadTitleList(reg::Register& records, TitleList& list) {
         }
         records.SetRecNo(p0);
     }
-    const int count = records.RecordCount();
-    if (p0 <= count && count != 0) {
-        list.selectedLine = count - records.RecNo();
+    if (p0 <= records.RecordCount()) {
+        list.selectedLine = SelectedTitleLine(records);
     }
+}
+
+int SelectedTitleLine(const reg::Register& records) {
+    const int count = records.RecordCount();
+    return count != 0 && records.RecNo() <= count ? count - records.RecNo() : -1;
 }
 
 }  // namespace app

@@ -26,5 +26,7 @@ void PrintTo(const TitleList& list, std::ostream* os);
 TitleList ReadTitleList(reg::Register& records);
 // The same into `list`, whose earlier lines are replaced.
 void ReadTitleList(reg::Register& records, TitleList& list);
+// Only the line that ReadTitleList would select, for lines that are still those of the view.
+int SelectedTitleLine(const reg::Register& records);
 
 }  // namespace app

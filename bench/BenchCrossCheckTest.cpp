@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "bench/RegisterGenerator.h"
 #include "bench/SqlitePeer.h"
 #include "filtering/ChoiceLists.h"
+#include "filtering/FilterTexts.h"
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
 #include "register/Register.h"
@@ -170,6 +172,117 @@ TEST(ChoiceLists, EqualTheLiteralAlgorithmEntryForEntry) {
     EXPECT_EQ(actual.keywords, expected.keywords);
     EXPECT_EQ(fast.RecNo(), literal.RecNo());
     EXPECT_EQ(fast.Filtered(), literal.Filtered());
+}
+
+// Random commands as the window runs them (an edit stored anew, a new record, a deletion, a
+// filter, a note that the change then does not match), each followed by the builder's update from the noted record: the
+// lists must equal a fresh collection every time, and the literal algorithm now and then. The values come from the
+// generated register, with their case changed at times, so that a command often meets the spellings and the first uses
+// of other records.
+TEST(ChoiceLists, UpdatedFromEachCommandEqualAFreshCollectionAfterEveryCommand) {
+    reg::Register cds1(Locale());
+    cds1.Open(GenerateRegister(250, 11));
+    const std::vector<reg::Record> pool = cds1.AllRecords();
+    std::mt19937 random(5);
+    const auto below = [&](std::size_t limit) {
+        return std::uniform_int_distribution<std::size_t>(0, std::max<std::size_t>(limit, 1) - 1)(random);
+    };
+    const auto varied = [&](std::string text) {
+        if (below(3) == 0 && !text.empty()) {
+            text[0] = static_cast<char>(std::islower(static_cast<unsigned char>(text[0])) ? std::toupper(text[0])
+                                                                                          : std::tolower(text[0]));
+        }
+        return text;
+    };
+    const auto writeFields = [&] {
+        const reg::Record& from = pool[below(pool.size())];
+        if (from.Datum && below(4) != 0) {
+            cds1.SetFieldValues("Datum", Locale().FormatDate(*from.Datum));
+        }
+        cds1.SetFieldValues("Titel", "Titel");
+        cds1.SetFieldValues("Speziell", below(5) == 0 ? std::string() : varied(from.Speziell.value_or("")));
+        const reg::Record& other = pool[below(pool.size())];
+        const std::string keywords =
+            varied(from.Stichworte.value_or("")) + (below(2) == 0 ? "," : ", ") + varied(other.Stichworte.value_or(""));
+        if (below(6) != 0) {
+            cds1.SetFieldValues("Stichworte", keywords);
+        }
+    };
+
+    filtering::ChoiceListBuilder builder;
+    builder.Collect(cds1, Locale());
+    for (int step = 0; step < 3000 && !testing::Test::HasFailure(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int count = cds1.RecordCount();
+        switch (below(9)) {
+            case 0:
+            case 1:
+            case 2:
+                cds1.SetRecNo(static_cast<int>(below(static_cast<std::size_t>(count))) + 1);
+                builder.NoteLeaving(cds1);
+                cds1.Edit();
+                writeFields();
+                cds1.Post();
+                break;
+            case 3:
+                cds1.Append();
+                builder.NoteLeaving(cds1);
+                writeFields();
+                cds1.Post();
+                break;
+            case 4:
+            case 5:
+                if (count > 0) {
+                    cds1.SetRecNo(static_cast<int>(below(static_cast<std::size_t>(count))) + 1);
+                    builder.NoteLeaving(cds1);
+                    cds1.Delete();
+                }
+                break;
+            case 6: {
+                const reg::Record& from = pool[below(pool.size())];
+                cds1.SetFilter(below(2) == 0 ? filtering::CategoryFilter(from.Speziell.value_or("")) : std::string());
+                cds1.SetFiltered(true);
+                break;
+            }
+            case 7:
+                // Noted, then another record changed: mostly the one just before, which leaves
+                // the noted record where the deleted one stood.
+                if (count > 1) {
+                    const int noted = static_cast<int>(below(static_cast<std::size_t>(count))) + 1;
+                    const int other =
+                        noted > 1 && below(2) == 0
+                            ? noted - 1
+                            : (noted + static_cast<int>(below(static_cast<std::size_t>(count - 1)))) % count + 1;
+                    cds1.SetRecNo(noted);
+                    builder.NoteLeaving(cds1);
+                    cds1.SetRecNo(other);
+                    if (below(2) == 0) {
+                        cds1.Delete();
+                    } else {
+                        cds1.Edit();
+                        writeFields();
+                        cds1.Post();
+                    }
+                }
+                break;
+            default:
+                // Noted, then not changed after all.
+                builder.NoteLeaving(cds1);
+                cds1.SetRecNo(1);
+                break;
+        }
+        const filtering::ChoiceLists updated = builder.Collect(cds1, Locale());
+        const filtering::ChoiceLists fresh = filtering::CollectChoiceLists(cds1, Locale());
+        ASSERT_EQ(updated.dates, fresh.dates);
+        ASSERT_EQ(updated.categories, fresh.categories);
+        ASSERT_EQ(updated.keywords, fresh.keywords);
+        if (step % 500 == 0) {
+            const filtering::ChoiceLists literal = CollectChoiceListsLiterally(cds1, Locale());
+            ASSERT_EQ(updated.categories, literal.categories);
+            ASSERT_EQ(updated.keywords, literal.keywords);
+            ASSERT_EQ(updated.dates, literal.dates);
+        }
+    }
 }
 
 }  // namespace

@@ -152,6 +152,15 @@ void NextCommand(benchmark::State& state, int records) {
     }
 }
 
+void PriorCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    window.form.btnLastClick();
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] { window.form.btnPriorClick(); });
+    }
+}
+
 void TitleClickCommand(benchmark::State& state, int records) {
     Window& window = SharedWindow(records);
     Reset(window);
@@ -229,6 +238,7 @@ void RegisterAll() {
         {"TitleList/Window", TitleListWindow},
         {"ChoiceLists/Window", ChoiceListsWindow},
         {"Command.btnNextClick/Window", NextCommand},
+        {"Command.btnPriorClick/Window", PriorCommand},
         {"Command.lbxTitelClick/Window", TitleClickCommand},
         {"Command.cbxStichwortChange/Window", KeywordCommand},
         {"Command.btnSuchenClick/Window", SearchCommand},

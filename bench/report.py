@@ -19,7 +19,13 @@ def load_runs(paths):
     context = None
     for path in paths:
         with open(path, encoding="utf-8") as handle:
-            data = json.load(handle)
+            try:
+                data = json.load(handle)
+            except json.JSONDecodeError:
+                # A process that was killed (out of memory, say) leaves half a file: its works
+                # show as missing rather than hiding the rest of the table.
+                print(f"report.py: {path} is incomplete, left out", file=sys.stderr)
+                continue
         context = context or data.get("context")
         for bench in data.get("benchmarks", []):
             name = bench.get("run_name", bench["name"])

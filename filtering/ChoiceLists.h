@@ -19,8 +19,10 @@ struct ChoiceLists {
 
 // Collects the three lists like CollectChoiceLists and keeps, from one call to the next, what
 // depends only on the texts and the locale: every category and keyword text met, with its
-// collation key and its place among the keys, and every day met, with its date text. The lists
-// are exactly those of CollectChoiceLists, but a text's key is made only once. Keep one builder
+// collation key and its place among the keys, and every day met, with its date text; and, for the
+// register it last collected from, how often each value occurs and where it was met first. The
+// lists are exactly those of CollectChoiceLists, but a text's key is made only once, and after
+// one record stored or deleted (see NoteLeaving) only that record is read. Keep one builder
 // per window and use it with one locale; a call with another LocaleServices object starts
 // afresh. What is kept is cut back to the last call's texts and days once it grows to more than
 // four times as many.
@@ -31,7 +33,13 @@ public:
     ChoiceListBuilder(ChoiceListBuilder&&) noexcept;
     ChoiceListBuilder& operator=(ChoiceListBuilder&&) noexcept;
 
-    ChoiceLists Collect(reg::Register& records, const platform::LocaleServices& locale);
+    // The lists stay the builder's own until its next call.
+    const ChoiceLists& Collect(reg::Register& records, const platform::LocaleServices& locale);
+
+    // Notes the current record of a browsing register just before it is stored anew or deleted,
+    // so that the next Collect can update the lists from that one record instead of walking
+    // the register. Any other change, or one that does not match the note, is collected afresh.
+    void NoteLeaving(const reg::Register& records);
 
 private:
     struct State;

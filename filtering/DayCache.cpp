@@ -74,16 +74,4 @@ void DayCache::KeepOnly(const std::vector<std::uint32_t>& days) {
     *this = std::move(kept);
 }
 
-void DayCache::Grow() {
-    FSlots.assign(2 * FSlots.size(), 0);
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t index = 0; index < FDays.size(); ++index) {
-        std::size_t slot = SlotOf(FDays[index].serial, mask);
-        while (FSlots[slot] != 0) {
-            slot = (slot + 1) & mask;
-        }
-        FSlots[slot] = static_cast<std::uint32_t>(index + 1);
-    }
-}
-
 }  // namespace filtering

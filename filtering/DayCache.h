@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "filtering/CheckedPlace.h"
 #include "filtering/DistinctTexts.h"
-#include "filtering/SlotTable.h"
 #include "platform/Date.h"
+#include "platform/HashIndex.h"
 #include "platform/LocaleServices.h"
 
 namespace filtering {
@@ -21,30 +22,26 @@ public:
 
     void NextGeneration();
 
-    // Appends the day's index to `met` when this call has not met the day yet.
-    void Meet(platform::Date date, std::vector<std::uint32_t>& met) {
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = SlotOf(date.Serial(), mask);
-        std::uint32_t index = 0;
-        for (;; slot = (slot + 1) & mask) {
-            if (FSlots[slot] == 0) {
-                index = CheckedPlace(FDays.size(), "too many days for a choice list");
-                FDays.push_back({.serial = date.Serial(), .met = 0, .text = {}});
-                FSlots[slot] = index + 1;
-                if (2 * FDays.size() > FSlots.size()) {
-                    Grow();
-                }
-                break;
-            }
-            if (FDays[FSlots[slot] - 1].serial == date.Serial()) {
-                index = FSlots[slot] - 1;
-                break;
-            }
-        }
+    // The day's index, added when new.
+    std::uint32_t IndexOf(platform::Date date) {
+        const std::int32_t serial = date.Serial();
+        return FIndex.FindOrAdd(
+            HashOf(serial), [&](std::uint32_t index) { return FDays[index].serial == serial; },
+            [&] {
+                const std::uint32_t index = CheckedPlace(FDays.size(), "too many days for a choice list");
+                FDays.push_back({.serial = serial, .met = 0, .text = {}});
+                return index;
+            });
+    }
+
+    // Appends the day's index to `met` when this call has not met the day yet; returns the index.
+    std::uint32_t Meet(platform::Date date, std::vector<std::uint32_t>& met) {
+        const std::uint32_t index = IndexOf(date);
         if (FDays[index].met != FGeneration) {
             FDays[index].met = FGeneration;
             met.push_back(index);
         }
+        return index;
     }
 
     // The date texts of the days, newest first. The short date format carries a four-digit
@@ -63,14 +60,11 @@ private:
         std::optional<std::string> text;  // made when first listed
     };
 
-    static std::size_t SlotOf(std::int32_t serial, std::size_t mask) {
-        return (static_cast<std::uint32_t>(serial) * 0x9E3779B1U) & mask;
-    }
-
-    void Grow();
+    // Serials of nearby days differ in the low bits only; the multiplication spreads them.
+    static std::uint32_t HashOf(std::int32_t serial) { return static_cast<std::uint32_t>(serial) * 0x9E3779B1U; }
 
     std::vector<Day> FDays;
-    std::vector<std::uint32_t> FSlots = std::vector<std::uint32_t>(64);  // index + 1, 0: free
+    platform::HashIndex FIndex;  // indices in FDays
     std::uint32_t FGeneration = 0;
 };
 

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "filtering/SlotTable.h"
+#include "filtering/CheckedPlace.h"
 #include "filtering/TextWords.h"
+#include "platform/HashIndex.h"
 
 namespace filtering {
 
@@ -20,25 +21,20 @@ public:
         if (text.empty()) {
             return false;
         }
-        const std::uint32_t hash = ExactHash(text);
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = hash & mask;
-        for (; FSlots[slot].placePlusOne != 0; slot = (slot + 1) & mask) {
-            if (FSlots[slot].hash == hash && SameText<false>(StoredAt(FSlots[slot].placePlusOne - 1), text)) {
-                return false;
-            }
-        }
-        const std::uint32_t place = CheckedPlace(FBuffer.size(), "too much distinct text for a choice list");
-        CheckedPlace(place + sizeof(std::uint32_t) + text.size(), "too much distinct text for a choice list");
-        const auto length = static_cast<std::uint32_t>(text.size());
-        FBuffer.append(reinterpret_cast<const char*>(&length), sizeof length);
-        FBuffer.append(text);
-        FPlaces.push_back(place);
-        FSlots[slot] = {.hash = hash, .placePlusOne = place + 1};
-        if (4 * FPlaces.size() > 3 * FSlots.size()) {
-            GrowSlots(FSlots);
-        }
-        return true;
+        bool added = false;
+        FIndex.FindOrAdd(
+            ExactHash(text), [&](std::uint32_t place) { return SameText<false>(StoredAt(place), text); },
+            [&] {
+                const std::uint32_t place = CheckedPlace(FBuffer.size(), "too much distinct text for a choice list");
+                CheckedPlace(place + sizeof(std::uint32_t) + text.size(), "too much distinct text for a choice list");
+                const auto length = static_cast<std::uint32_t>(text.size());
+                FBuffer.append(reinterpret_cast<const char*>(&length), sizeof length);
+                FBuffer.append(text);
+                FPlaces.push_back(place);
+                added = true;
+                return place;
+            });
+        return added;
     }
 
     std::size_t Count() const { return FPlaces.size(); }
@@ -54,7 +50,7 @@ private:
 
     std::string FBuffer;
     std::vector<std::uint32_t> FPlaces;  // in the order first met
-    std::vector<Slot> FSlots = std::vector<Slot>(64);
+    platform::HashIndex FIndex;          // places in FBuffer
 };
 
 }  // namespace filtering

@@ -69,10 +69,19 @@ std::vector<std::string> TextCache::Sorted(const std::vector<std::uint32_t>& ent
         FListIndex[entry] = kNone;
     }
     const std::vector<std::size_t> order = SelectionSortOrderOfRanks(ranks, rank + 1);
+    // The texts in key order lie scattered over the cache; each entry and then its text is
+    // asked for a few texts ahead, so that their misses overlap.
+    constexpr std::size_t kAhead = 8;
     std::vector<std::string> sorted;
     sorted.reserve(order.size());
-    for (std::size_t index : order) {
-        sorted.emplace_back(TextAt(entries[index]));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 2 * kAhead < order.size()) {
+            __builtin_prefetch(&FEntries[entries[order[i + 2 * kAhead]]]);
+        }
+        if (i + kAhead < order.size()) {
+            __builtin_prefetch(FTexts.data() + FEntries[entries[order[i + kAhead]]].place);
+        }
+        sorted.emplace_back(TextAt(entries[order[i]]));
     }
     return sorted;
 }
@@ -109,47 +118,33 @@ void TextCache::KeepOnly(const std::vector<std::uint32_t>& entries) {
 }
 
 std::uint32_t TextCache::Find(std::string_view text, std::uint32_t hash) {
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t slot = hash & mask;
-    for (; FSlots[slot].placePlusOne != 0; slot = (slot + 1) & mask) {
-        const std::uint32_t place = FSlots[slot].placePlusOne - 1;
-        if (FSlots[slot].hash == hash && SameText<false>(TextOfPlace(place), text)) {
+    return FIndex.FindOrAdd(
+        hash, [&](std::uint32_t place) { return SameText<false>(TextOfPlace(place), text); },
+        [&] {
+            const char* const kTooMuch = "too much text for a choice list";
+            const std::uint32_t entry = CheckedPlace(FEntries.size(), kTooMuch);
+            const std::uint32_t place = CheckedPlace(FTexts.size(), kTooMuch);
+            CheckedPlace(FTexts.size() + sizeof(Head) + text.size(), kTooMuch);
+            const Head head = {.entry = entry,
+                               .length = static_cast<std::uint32_t>(text.size()),
+                               .keywordClass = kNone,
+                               .categoryMet = 0};
+            FTexts.append(reinterpret_cast<const char*>(&head), sizeof head);
+            FTexts.append(text);
+            FEntries.push_back({.hash = hash, .place = place, .keyPlace = kNone, .keyLength = 0, .head = 0});
             return place;
-        }
-    }
-    const char* const kTooMuch = "too much text for a choice list";
-    const std::uint32_t entry = CheckedPlace(FEntries.size(), kTooMuch);
-    const std::uint32_t place = CheckedPlace(FTexts.size(), kTooMuch);
-    CheckedPlace(FTexts.size() + sizeof(Head) + text.size(), kTooMuch);
-    const Head head = {
-        .entry = entry, .length = static_cast<std::uint32_t>(text.size()), .keywordClass = kNone, .categoryMet = 0};
-    FTexts.append(reinterpret_cast<const char*>(&head), sizeof head);
-    FTexts.append(text);
-    FEntries.push_back({.hash = hash, .place = place, .keyPlace = kNone, .keyLength = 0, .head = 0});
-    FSlots[slot] = {.hash = hash, .placePlusOne = place + 1};
-    if (4 * FEntries.size() > 3 * FSlots.size()) {
-        GrowSlots(FSlots);
-    }
-    return place;
+        });
 }
 
 std::uint32_t TextCache::ClassOf(std::string_view text, std::uint32_t place) {
-    const std::uint32_t hash = FoldedHash(text);
-    const std::size_t mask = FClassSlots.size() - 1;
-    std::size_t slot = hash & mask;
-    for (; FClassSlots[slot].placePlusOne != 0; slot = (slot + 1) & mask) {
-        const std::uint32_t keywordClass = FClassSlots[slot].placePlusOne - 1;
-        if (FClassSlots[slot].hash == hash && SameText<true>(TextOfPlace(FClasses[keywordClass].place), text)) {
+    return FClassIndex.FindOrAdd(
+        FoldedHash(text),
+        [&](std::uint32_t keywordClass) { return SameText<true>(TextOfPlace(FClasses[keywordClass].place), text); },
+        [&] {
+            const std::uint32_t keywordClass = CheckedPlace(FClasses.size(), "too many keywords for a choice list");
+            FClasses.push_back({.place = place, .met = 0});
             return keywordClass;
-        }
-    }
-    const std::uint32_t keywordClass = CheckedPlace(FClasses.size(), "too many keywords for a choice list");
-    FClasses.push_back({.place = place, .met = 0});
-    FClassSlots[slot] = {.hash = hash, .placePlusOne = keywordClass + 1};
-    if (4 * FClasses.size() > 3 * FClassSlots.size()) {
-        GrowSlots(FClassSlots);
-    }
-    return keywordClass;
+        });
 }
 
 void TextCache::MakeKey(std::uint32_t entry, const platform::LocaleServices& locale) {

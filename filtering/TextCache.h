@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "filtering/SlotTable.h"
+#include "filtering/CheckedPlace.h"
 #include "filtering/TextWords.h"
+#include "platform/HashIndex.h"
 #include "platform/LocaleServices.h"
 
 namespace filtering {
@@ -35,9 +36,9 @@ public:
     void NextGeneration();
 
     // Appends to `met` the entry of each non-empty text that this call has not met as a
-    // category yet, in order.
-    template <class ForEachText>
-    void MeetCategories(ForEachText forEachText, std::vector<std::uint32_t>& met) {
+    // category yet, in order; calls each(entry) for every non-empty text.
+    template <class ForEachText, class Each>
+    void MeetCategories(ForEachText forEachText, std::vector<std::uint32_t>& met, Each each) {
         MeetInOrder(forEachText, FLastCategories, [&](std::uint32_t place) {
             Head head = HeadAt(place);
             if (head.categoryMet != FGeneration) {
@@ -45,13 +46,18 @@ public:
                 SetHead(place, head);
                 met.push_back(head.entry);
             }
+            each(head.entry);
         });
+    }
+    template <class ForEachText>
+    void MeetCategories(ForEachText forEachText, std::vector<std::uint32_t>& met) {
+        MeetCategories(forEachText, met, [](std::uint32_t) {});
     }
 
     // Appends to `met` the entry of each non-empty text whose keyword class this call has not
-    // met yet, in order.
-    template <class ForEachText>
-    void MeetKeywords(ForEachText forEachText, std::vector<std::uint32_t>& met) {
+    // met yet, in order; calls each(entry, keywordClass) for every non-empty text.
+    template <class ForEachText, class Each>
+    void MeetKeywords(ForEachText forEachText, std::vector<std::uint32_t>& met, Each each) {
         MeetInOrder(forEachText, FLastKeywords, [&](std::uint32_t place) {
             Head head = HeadAt(place);
             if (head.keywordClass == kNone) {
@@ -62,8 +68,27 @@ public:
                 FClasses[head.keywordClass].met = FGeneration;
                 met.push_back(head.entry);
             }
+            each(head.entry, head.keywordClass);
         });
     }
+    template <class ForEachText>
+    void MeetKeywords(ForEachText forEachText, std::vector<std::uint32_t>& met) {
+        MeetKeywords(forEachText, met, [](std::uint32_t, std::uint32_t) {});
+    }
+
+    // The entry of a non-empty text, added when new.
+    std::uint32_t EntryOf(std::string_view text) { return HeadAt(Find(text, ExactHash(text))).entry; }
+    // The keyword class of an entry's text, made when the text is new to the keywords.
+    std::uint32_t KeywordClassOf(std::uint32_t entry) {
+        const std::uint32_t place = FEntries[entry].place;
+        Head head = HeadAt(place);
+        if (head.keywordClass == kNone) {
+            head.keywordClass = ClassOf(TextOfPlace(place), place);
+            SetHead(place, head);
+        }
+        return head.keywordClass;
+    }
+    std::size_t KeywordClassCount() const { return FClasses.size(); }
 
     std::string_view TextAt(std::uint32_t entry) const { return TextOfPlace(FEntries[entry].place); }
 
@@ -168,9 +193,9 @@ private:
     std::string FTexts;  // each text behind its Head
     std::string FKeys;
     std::vector<Entry> FEntries;
-    std::vector<Slot> FSlots = std::vector<Slot>(64);  // places in FTexts
+    platform::HashIndex FIndex;  // places in FTexts
     std::vector<KeywordClass> FClasses;
-    std::vector<Slot> FClassSlots = std::vector<Slot>(64);
+    platform::HashIndex FClassIndex;        // keyword classes by their folded hash
     std::vector<std::uint32_t> FOrder;      // the keyed entries by key
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
     std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder

@@ -63,7 +63,12 @@ std::string StampedCopyName(const std::string& stem, const std::tm& localTime, i
                             const std::string& extension) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &localTime);
-    return stem + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
+    std::string name = stem + stamp;
+    if (attempt > 1) {
+        name += '-';
+        name += std::to_string(attempt);
+    }
+    return name + extension;
 }
 
 }  // namespace platform

@@ -177,6 +177,7 @@ void Register::Delete() {
     impl.image.records.erase(impl.image.records.begin() + static_cast<std::ptrdiff_t>(index));
     DropIndexes();
     RemoveFromView(index);
+    RecordsChanged();
     impl.buffer = Record();
     impl.written = false;
     FState = RegisterState::Browsing;
@@ -212,6 +213,7 @@ void Register::StoreOpenRecord() {
         if (impl.image.autoIncValue == std::numeric_limits<std::int32_t>::max()) {
             Fail("No further ID can be given");
         }
+        RecordsChanged();
         impl.buffer.ID = impl.image.autoIncValue++;
         records.push_back(std::move(impl.buffer));
         DropIndexes();
@@ -221,6 +223,7 @@ void Register::StoreOpenRecord() {
         // Stored or filtered out, the record stood after the last one.
         impl.current = impl.view.empty() ? 0 : impl.view.size() - 1;
     } else {
+        RecordsChanged();
         const std::size_t position = impl.current;
         const std::size_t index = impl.view[position];
         // To the end of the register order, whether or not a value changed.
@@ -323,6 +326,7 @@ void Register::DropIndexes() {
 
 void Register::RefilterAll() {
     Impl& impl = *FImpl;
+    ++FViewVersion;
     const std::vector<Record>& records = impl.image.records;
     impl.current = 0;
     if (!FilterActive()) {
@@ -395,6 +399,7 @@ void Register::SetFiltered(bool filtered) {
 
 void Register::Close() {
     Impl& impl = *FImpl;
+    RecordsChanged();
     impl.image = RegisterImage();
     DropIndexes();
     impl.view = {};
@@ -450,6 +455,7 @@ void Register::Open(RegisterImage image) {
         image.autoIncValue =
             static_cast<std::int32_t>(std::min<std::int64_t>(highestId + 1, std::numeric_limits<std::int32_t>::max()));
     }
+    RecordsChanged();
     impl.image = std::move(image);
     DropIndexes();
     impl.buffer = Record();

@@ -86,6 +86,11 @@ public:
     std::int32_t AutoIncValue() const;
     // Every record in register order, whatever the filter lets through.
     const std::vector<Record>& AllRecords() const;
+    // Counters that move whenever the records (stored, deleted, opened, closed) or, for the
+    // second, also the records in view change; equal counts mean nothing of that changed, so a
+    // refresh routine may keep what it read.
+    std::uint64_t RecordsVersion() const { return FRecordsVersion; }
+    std::uint64_t ViewVersion() const { return FViewVersion; }
 
     // Replaces the register by an image, as a successful load does (used by the loader and
     // by tests and benchmarks that build registers in memory).
@@ -105,12 +110,18 @@ private:
     void RefilterAll();
     void RemoveFromView(std::size_t index);
     void Close();
+    void RecordsChanged() {
+        ++FRecordsVersion;
+        ++FViewVersion;
+    }
 
     const platform::LocaleServices& FLocale;
     std::string FName;
     RegisterState FState = RegisterState::Browsing;
     std::string FFilter;
     bool FFiltered = false;
+    std::uint64_t FRecordsVersion = 0;
+    std::uint64_t FViewVersion = 0;
     std::unique_ptr<Impl> FImpl;
 };
 

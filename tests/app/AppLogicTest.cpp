@@ -69,6 +69,29 @@ TEST_F(RegisterReadingTest, TitleListReadsWhatTheWalkByPositionReadsAndLeavesThe
     }
 }
 
+// Enough lines to be read on several cores: each core's lines land in their own place, titles
+// long and short, missing or empty, in the view's order.
+TEST_F(RegisterReadingTest, TitleListOfALargeRegisterReadsWhatTheWalkReads) {
+    reg::RegisterImage image;
+    for (int i = 1; i <= 70000; ++i) {
+        image.records.push_back(Titled(i,
+                                       std::string(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26)),
+                                       i % 3 == 0 ? "Bau" : "Fest"));
+        if (i % 97 == 0) {
+            image.records.back().Titel.reset();
+        }
+    }
+    image.autoIncValue = 70001;
+    cds1.Open(std::move(image));
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
+        cds1.SetFilter(filtering::KeywordFilter("Fest"));
+        cds1.SetFiltered(filtered);
+        cds1.SetRecNo(cds1.RecordCount() / 3);
+        EXPECT_EQ(app::ReadTitleList(cds1), Walk());
+    }
+}
+
 TEST_F(RegisterReadingTest, TitleListOfAnEmptyViewHasNoLineSelected) {
     cds1.SetFilter(filtering::KeywordFilter("nirgends"));
     cds1.SetFiltered(true);
