@@ -33,7 +33,7 @@ std::string_view DefinedKind(std::string_view type, std::string_view subtype) {
 }
 
 bool IsCompatible(std::size_t field, std::string_view type, std::string_view kind) {
-    if (kFieldSpecs[field].kind == FieldKind::AutoInc) {
+    if (kFieldRows[field].kind == FieldKind::AutoInc) {
         // Every integer kind of 32 bits or less holds an ID.
         for (const std::string_view word : {"i1", "ui1", "i2", "ui2", "i4", "ui4"}) {
             if (type == word) {
@@ -42,7 +42,7 @@ bool IsCompatible(std::size_t field, std::string_view type, std::string_view kin
         }
         return false;
     }
-    return kind == KindName(kFieldSpecs[field].kind);
+    return kind == KindName(kFieldRows[field].kind);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void CheckFieldDefinitions(pugi::xml_node fields, const std::string& registerNam
         }
     }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::string name(kFieldSpecs[i].name);
+        const std::string name(kFieldRows[i].name);
         if (!definitions[i]) {
             throw RegisterError(registerName + ": Field '" + name + "' not found");
         }
@@ -69,7 +69,7 @@ void CheckFieldDefinitions(pugi::xml_node fields, const std::string& registerNam
         const std::string_view kind = DefinedKind(type, definitions[i].attribute("SUBTYPE").value());
         if (!IsCompatible(i, type, kind)) {
             throw RegisterError(registerName + ": Type mismatch for field '" + name + "', expecting: " +
-                                std::string(KindName(kFieldSpecs[i].kind)) + " actual: " + std::string(kind));
+                                std::string(KindName(kFieldRows[i].kind)) + " actual: " + std::string(kind));
         }
     }
 }

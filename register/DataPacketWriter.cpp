@@ -201,16 +201,16 @@ void AppendNumber(Output& out, long long value) {
 }
 
 // A FIELD element of the kind that the reader takes for the field's kind.
-void AppendFieldDefinition(Output& out, const FieldSpec& spec) {
+void AppendFieldDefinition(Output& out, const FieldRow& row) {
     out.Append("<FIELD attrname=\"");
-    out.Append(spec.name);
-    switch (spec.kind) {
+    out.Append(row.name);
+    switch (row.kind) {
         case FieldKind::AutoInc:
             out.Append("\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>");
             break;
         case FieldKind::String:
             out.Append("\" fieldtype=\"string\" WIDTH=\"");
-            AppendNumber(out, spec.width);
+            AppendNumber(out, row.width);
             out.Append("\"/>");
             break;
         case FieldKind::Date:
@@ -272,8 +272,8 @@ void AppendAttribute(Output& out, std::string_view name, const std::optional<pla
 void WriteDataPacket(const RegisterImage& image, const std::function<void(std::string_view)>& sink) {
     Output out(sink);
     out.Append(kHead);
-    for (const FieldSpec& spec : kFieldSpecs) {
-        AppendFieldDefinition(out, spec);
+    for (const FieldRow& row : kFieldRows) {
+        AppendFieldDefinition(out, row);
     }
     out.Append(kParamsStart);
     AppendNumber(out, image.autoIncValue);

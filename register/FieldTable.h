@@ -57,40 +57,40 @@ enum class Field {
 #undef KOLVARO_FIELD_ENUMERATOR
 };
 
-struct FieldSpec {
+struct FieldRow {
     Field field;
     std::string_view name;
     FieldKind kind;
     int width;
 };
 
-inline constexpr FieldSpec kFieldSpecs[] = {
-#define KOLVARO_FIELD_SPEC(name, kind, width) {Field::name, #name, FieldKind::kind, width},
-    KOLVARO_REGISTER_FIELDS(KOLVARO_FIELD_SPEC)
-#undef KOLVARO_FIELD_SPEC
+inline constexpr FieldRow kFieldRows[] = {
+#define KOLVARO_FIELD_ROW(name, kind, width) {Field::name, #name, FieldKind::kind, width},
+    KOLVARO_REGISTER_FIELDS(KOLVARO_FIELD_ROW)
+#undef KOLVARO_FIELD_ROW
 };
 
-inline constexpr std::size_t kFieldCount = std::size(kFieldSpecs);
+inline constexpr std::size_t kFieldCount = std::size(kFieldRows);
 
 // A field's place in register order, for arrays over the fields.
 constexpr std::size_t IndexOf(Field field) {
     return static_cast<std::size_t>(field);
 }
 
-constexpr const FieldSpec& SpecOf(Field field) {
-    return kFieldSpecs[IndexOf(field)];
+constexpr const FieldRow& RowOf(Field field) {
+    return kFieldRows[IndexOf(field)];
 }
 
 constexpr std::string_view FieldName(Field field) {
-    return SpecOf(field).name;
+    return RowOf(field).name;
 }
 
 constexpr FieldKind KindOf(Field field) {
-    return SpecOf(field).kind;
+    return RowOf(field).kind;
 }
 
 constexpr int WidthOf(Field field) {
-    return SpecOf(field).width;
+    return RowOf(field).width;
 }
 
 constexpr bool IsTextField(Field field) {
@@ -100,7 +100,7 @@ constexpr bool IsTextField(Field field) {
 inline constexpr std::array<Field, kFieldCount> kAllFields = [] {
     std::array<Field, kFieldCount> fields{};
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        fields[i] = kFieldSpecs[i].field;
+        fields[i] = kFieldRows[i].field;
     }
     return fields;
 }();

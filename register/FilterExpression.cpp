@@ -331,7 +331,7 @@ private:
         std::string names;
         for (std::size_t i = 0; i < kFieldCount; ++i) {
             names += i == 0 ? "" : i + 1 == kFieldCount ? " or " : ", ";
-            names += kFieldSpecs[i].name;
+            names += kFieldRows[i].name;
         }
         Fail(token, "expected a field name (" + names + ")");
     }

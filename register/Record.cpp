@@ -5,9 +5,9 @@
 namespace reg {
 
 std::optional<Field> FieldByName(std::string_view name) {
-    for (const FieldSpec& spec : kFieldSpecs) {
-        if (spec.name == name) {
-            return spec.field;
+    for (const FieldRow& row : kFieldRows) {
+        if (row.name == name) {
+            return row.field;
         }
     }
     return std::nullopt;
