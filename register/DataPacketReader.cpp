@@ -87,6 +87,13 @@ public:
 
 private:
     RegisterImage ReadWhole();
+    // Parses the text and checks what every read checks first: the field definitions and that
+    // there is a ROWDATA section.
+    struct Frame {
+        pugi::xml_node metadata;
+        pugi::xml_node rowData;
+    };
+    Frame ParseFrame();
     std::optional<RegisterImage> ReadInPieces(std::size_t smallestPiece) const;
     std::optional<long long> ReadFrame(std::size_t rowDataAt);
     void IndexLines();
@@ -504,14 +511,17 @@ std::optional<RegisterImage> Reader::ReadInPiecesOnly(std::size_t smallestPiece)
     return ReadInPieces(smallestPiece);
 }
 
-RegisterImage Reader::ReadWhole() {
+Reader::Frame Reader::ParseFrame() {
     IndexLines();
     Parse();
-
     const pugi::xml_node root = Root();
     const pugi::xml_node metadata = RequiredChild(root, "METADATA");
     CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
-    const pugi::xml_node rowData = RequiredChild(root, "ROWDATA");
+    return {.metadata = metadata, .rowData = RequiredChild(root, "ROWDATA")};
+}
+
+RegisterImage Reader::ReadWhole() {
+    const auto [metadata, rowData] = ParseFrame();
     if (const pugi::xml_node second = rowData.next_sibling("ROWDATA")) {
         FailAt(second.name(), "a second ROWDATA section");
     }
@@ -641,12 +651,7 @@ std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) con
 // links need the rows in one list. Throws what the whole file's parse would throw for the frame.
 std::optional<long long> Reader::ReadFrame(std::size_t rowDataAt) {
     FText = TakeUtf8Text(FBytes, FConverted);
-    IndexLines();
-    Parse();
-    const pugi::xml_node root = Root();
-    const pugi::xml_node metadata = RequiredChild(root, "METADATA");
-    CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
-    const pugi::xml_node rowData = RequiredChild(root, "ROWDATA");
+    const auto [metadata, rowData] = ParseFrame();
     if (rowData.next_sibling("ROWDATA") || rowData.first_child() || rowData.name() != FText.data() + rowDataAt) {
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "register/DataPacket.h"
+#include "tests/register/PacketText.h"
 
 namespace {
 
@@ -18,20 +19,7 @@ using reg::RegisterImage;
 
 const std::string kFileName = "/home/anna/beschluesse.xml";
 
-// A register file of the given ROW lines (line 3 onwards) and PARAMS attributes.
-std::string Packet(const std::string& rows, const std::string& params = R"(AUTOINCVALUE="100")") {
-    return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-           R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"
-           R"(<FIELD attrname="Speziell" fieldtype="string" WIDTH="50"/>)"
-           R"(<FIELD attrname="Datum" fieldtype="date"/>)"
-           R"(<FIELD attrname="Titel" fieldtype="string" WIDTH="50"/>)"
-           R"(<FIELD attrname="Stichworte" fieldtype="string" WIDTH="99"/>)"
-           R"(<FIELD attrname="Beschreibung" fieldtype="bin.hex" SUBTYPE="Text"/>)"
-           R"(</FIELDS><PARAMS )" +
-           params + R"(/></METADATA><ROWDATA>
-)" + rows + "</ROWDATA></DATAPACKET>\n";
-}
+using regtest::Packet;
 
 std::string GoodPacket() {
     return Packet(R"(<ROW ID="1" Datum="20050201" Titel="Haushalt für 2005" Beschreibung="a&#13;&#10;b"/>

@@ -14,6 +14,7 @@
 #include "register/DataPacket.h"
 #include "register/DataPacketReader.h"
 #include "register/Record.h"
+#include "tests/register/PacketText.h"
 
 namespace {
 
@@ -23,21 +24,7 @@ const std::string kFileName = "/home/anna/beschluesse.xml";
 // Small pieces, so that a file of a few hundred rows is read in eight of them.
 constexpr std::size_t kSmallPiece = 2048;
 
-std::string Packet(const std::string& rows, const std::string& params = R"(AUTOINCVALUE="100")",
-                   const std::string& declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") {
-    return declaration +
-           R"(
-<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-           R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"
-           R"(<FIELD attrname="Speziell" fieldtype="string" WIDTH="50"/>)"
-           R"(<FIELD attrname="Datum" fieldtype="date"/>)"
-           R"(<FIELD attrname="Titel" fieldtype="string" WIDTH="50"/>)"
-           R"(<FIELD attrname="Stichworte" fieldtype="string" WIDTH="99"/>)"
-           R"(<FIELD attrname="Beschreibung" fieldtype="bin.hex" SUBTYPE="Text"/>)"
-           R"(</FIELDS><PARAMS )" +
-           params + R"(/></METADATA><ROWDATA>
-)" + rows + "</ROWDATA></DATAPACKET>\n";
-}
+using regtest::Packet;
 
 // Rows in every form the parser takes: both quotes, blanks around '=', raw blanks and line
 // breaks in values, every kind of reference, rows that are no record, fields missing or empty,
