@@ -198,10 +198,8 @@ void FilterFirstOurs(benchmark::State& state, int records, std::size_t caseIndex
     state.counters["rows"] = rows;
 }
 
-void FilterSqlite(benchmark::State& state, int records, std::size_t caseIndex) {
-    const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
-    SqlitePeer& peer = Peer(records);
-    SqlitePeer::Statement count(peer.Handle(), "SELECT count(*) FROM Register WHERE " + filter.sqlWhere);
+// Times the count query alone; the rows it counted go beside the figure.
+void TimeCount(benchmark::State& state, SqlitePeer::Statement& count) {
     std::int64_t rows = 0;
     for (auto _ : state) {
         const double start = Now();
@@ -211,16 +209,17 @@ void FilterSqlite(benchmark::State& state, int records, std::size_t caseIndex) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+void FilterSqlite(benchmark::State& state, int records, std::size_t caseIndex) {
+    const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
+    SqlitePeer& peer = Peer(records);
+    SqlitePeer::Statement count(peer.Handle(), "SELECT count(*) FROM Register WHERE " + filter.sqlWhere);
+    TimeCount(state, count);
+}
+
 void FilterSqliteIndexed(benchmark::State& state, int records, std::size_t caseIndex) {
     const FilterCase filter = FilterCases(Image(records), GermanLocale()).at(caseIndex);
     SqlitePeer::Statement count(IndexedPeer(records).Handle(), filter.sqlIndexedCount);
-    std::int64_t rows = 0;
-    for (auto _ : state) {
-        const double start = Now();
-        rows = count.Scalar();
-        state.SetIterationTime(Now() - start);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
+    TimeCount(state, count);
 }
 
 // As after opening a file: no filter, the last record current.
