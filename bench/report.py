@@ -91,6 +91,9 @@ def median(values):
 def fmt_ms(value):
     if value is None:
         return "—"
+    if value < 0.1:
+        # An index lookup takes microseconds; "0.0 ms" would hide which side is faster.
+        return f"{value * 1000:.1f} µs"
     return f"{value:.1f} ms" if value < 100 else f"{value:.0f} ms"
 
 
