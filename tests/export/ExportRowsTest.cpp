@@ -1,4 +1,5 @@
 #include "export/ExportRows.h"
+#include "tests/support/GermanLocale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-const platform::LocaleServices& Locale() {
-    static const platform::LocaleServices locale("de_DE");
-    return locale;
-}
+constexpr auto& Locale = testing_support::GermanLocale;
 
 // "1", "2", ...: the rows' titles point into these for the whole test program.
 std::string_view PositionName(std::size_t position) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tests/support/GermanLocale.h"
 #include "tests/support/RowsWithTexts.h"
 
 namespace exporter {
@@ -19,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::RowsWithTexts;
 
-const platform::LocaleServices& Locale() {
-    static const platform::LocaleServices locale("de_DE");
-    return locale;
-}
+constexpr auto& Locale = testing_support::GermanLocale;
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

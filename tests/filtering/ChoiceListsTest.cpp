@@ -9,6 +9,7 @@
 
 #include "filtering/SelectionSort.h"
 #include "filtering/SplitText.h"
+#include "tests/support/GermanLocale.h"
 
 namespace filtering {
 namespace {
@@ -17,10 +18,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
-const platform::LocaleServices& Locale() {
-    static const platform::LocaleServices locale("de_DE");
-    return locale;
-}
+constexpr auto& Locale = testing_support::GermanLocale;
 
 platform::Date Day(int year, int month, int day) {
     return *platform::Date::FromYmd(year, month, day);

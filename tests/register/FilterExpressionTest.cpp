@@ -11,16 +11,14 @@
 #include "register/Register.h"
 #include "register/RegisterError.h"
 #include "tests/register/RecordBuilder.h"
+#include "tests/support/GermanLocale.h"
 
 namespace {
 
 using reg::Record;
 using regtest::Rec;
 
-const platform::LocaleServices& Locale() {
-    static const platform::LocaleServices locale("de_DE");
-    return locale;
-}
+constexpr auto& Locale = testing_support::GermanLocale;
 
 // The text of the title-initial entry "#": no title beginning with a letter or an umlaut.
 std::string HashFilter() {

@@ -14,16 +14,14 @@
 #include "register/Record.h"
 #include "register/Register.h"
 #include "tests/register/RecordBuilder.h"
+#include "tests/support/GermanLocale.h"
 
 namespace {
 
 using reg::Record;
 using regtest::Rec;
 
-const platform::LocaleServices& Locale() {
-    static const platform::LocaleServices locale("de_DE");
-    return locale;
-}
+constexpr auto& Locale = testing_support::GermanLocale;
 
 std::string DateText(int year, int month, int day) {
     return Locale().FormatDate(*platform::Date::FromYmd(year, month, day));
