@@ -44,6 +44,15 @@ inline std::size_t BytesBeforeFirstHigh(std::uint64_t highBits) {
     }
 }
 
+// `highBits` without the bit of its first byte in memory order; `highBits` is not zero.
+inline constexpr std::uint64_t WithoutFirstHigh(std::uint64_t highBits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return highBits & (highBits - 1);
+    } else {
+        return highBits & ~(std::uint64_t{1} << (63 - std::countl_zero(highBits)));
+    }
+}
+
 // Number of bytes from 0x80 on in `word`: each high bit moved to its byte's lowest place, the
 // product adds the eight up in its top byte (std::popcount would be a library call on processors
 // without the instruction).
