@@ -41,10 +41,8 @@ void TformMain::ShowRecord() {
 }
 
 void TformMain::FillTitleList() {
-    // While the records in view are those the lines were read from, the lines stay; a walk
-    // through an open edit would leave it, so only a browsing register keeps them.
-    const bool keepLines =
-        FTitlesReadAtView && *FTitlesReadAtView == cds1.ViewVersion() && cds1.State() == reg::RegisterState::Browsing;
+    // While the records in view are those the lines were read from, the lines stay.
+    const bool keepLines = FTitlesReadAtView && *FTitlesReadAtView == cds1.ViewVersion();
     int selectedLine = -1;
     if (keepLines) {
         selectedLine = app::SelectedTitleLine(cds1);

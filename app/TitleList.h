@@ -22,10 +22,12 @@ struct TitleList {
 
 void PrintTo(const TitleList& list, std::ostream* os);
 
-// Leaves the register at the position it had on entry.
-TitleList ReadTitleList(reg::Register& records);
+// Reads the stored records in view by position, so the register stays as it is. The commands
+// refresh the list only after leaving an open edit, so that the lines are what a walk by RecNo
+// through the records would read.
+TitleList ReadTitleList(const reg::Register& records);
 // The same into `list`, whose earlier lines are replaced.
-void ReadTitleList(reg::Register& records, TitleList& list);
+void ReadTitleList(const reg::Register& records, TitleList& list);
 // Only the line that ReadTitleList would select, for lines that are still those of the view.
 int SelectedTitleLine(const reg::Register& records);
 

@@ -9,6 +9,7 @@
 
 #include "export/HtmlNamedReferences.h"
 #include "platform/TextScan.h"
+#include "platform/XmlCharacters.h"
 
 namespace exporter {
 
@@ -36,19 +37,6 @@ unsigned char Byte(std::string_view text, std::size_t pos) {
     return static_cast<unsigned char>(text[pos]);
 }
 
-// Bytes that may begin something other than plain text: "<", ">", "&", the C0 controls but tab,
-// line feed and carriage return, DEL, and the lead bytes of the C1 controls (C2) and of
-// U+FFFE/U+FFFF (EF).
-constexpr std::array<bool, 256> kAttention = [] {
-    std::array<bool, 256> table{};
-    for (unsigned byte = 0; byte < 0x20; ++byte) {
-        table[byte] = byte != '\t' && byte != '\n' && byte != '\r';
-    }
-    table['<'] = table['>'] = table['&'] = true;
-    table[0x7F] = table[0xC2] = table[0xEF] = true;
-    return table;
-}();
-
 // Number of bytes of the character at `pos` when it is one that is written as "&#65533;": a
 // control character other than tab, line feed and carriage return, or one XML cannot hold;
 // 0 for any other.
@@ -72,44 +60,22 @@ std::size_t UnsafeCharacterLength(std::string_view text, std::size_t pos) {
 
 bool NeedsAttention(std::string_view text, std::size_t pos) {
     const unsigned byte = Byte(text, pos);
-    return kAttention[byte] && (byte != 0xC2 && byte != 0xEF ? true : UnsafeCharacterLength(text, pos) > 0);
+    return platform::AttentionStops::At(static_cast<unsigned char>(byte)) &&
+           (byte != 0xC2 && byte != 0xEF ? true : UnsafeCharacterLength(text, pos) > 0);
 }
-
-// The bytes of kAttention, sixteen at a time: most cells hold none of them, and the whole text is
-// scanned for them before anything is written.
-struct AttentionStops {
-    static bool At(unsigned char byte) { return kAttention[byte]; }
-#if defined(__SSE2__)
-    static unsigned Mask(__m128i bytes) {
-        const auto equal = [&](unsigned char byte) {
-            return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
-        };
-        const __m128i controls = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(equal('\t'), equal('\n')), equal('\r')),
-                                                  _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
-        const __m128i markup = _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('&'));
-        const __m128i others = _mm_or_si128(_mm_or_si128(equal(0x7F), equal(0xC2)), equal(0xEF));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, markup), others)));
-    }
-#endif
-};
 
 // The first position at or after `pos` that holds "<", ">", "&" or an unsafe character, or the
 // size.
 std::size_t NextAttention(std::string_view text, std::size_t pos) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    for (const char* p = begin + pos; (p = platform::FindStop<AttentionStops>(p, end)) != end; ++p) {
+    for (const char* p = begin + pos; (p = platform::FindStop<platform::AttentionStops>(p, end)) != end; ++p) {
         // C2 and EF also lead characters that are written as they are.
         if (NeedsAttention(text, static_cast<std::size_t>(p - begin))) {
             return static_cast<std::size_t>(p - begin);
         }
     }
     return text.size();
-}
-
-bool IsXmlCharacter(std::uint32_t cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-           (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 bool IsAsciiLetter(char c) {
@@ -120,40 +86,17 @@ bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::optional<unsigned> DigitValue(char c, bool hex) {
-    if (IsAsciiDigit(c)) {
-        return static_cast<unsigned>(c - '0');
-    }
-    if (hex && c >= 'a' && c <= 'f') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    if (hex && c >= 'A' && c <= 'F') {
-        return static_cast<unsigned>(c - 'A' + 10);
-    }
-    return std::nullopt;
-}
-
 // Writes the reference that begins at `pos` (an "&") as it may stand in the document, or
 // "&amp;" when none does; returns the number of bytes taken from the text.
 std::size_t AppendReference(std::string& out, std::string_view text, std::size_t pos) {
     const std::size_t size = text.size();
     std::size_t end = pos + 1;
     if (end < size && text[end] == '#') {
-        const bool hex = end + 1 < size && text[end + 1] == 'x';
-        end += hex ? 2 : 1;
-        const std::size_t digits = end;
-        // Kept from growing past the largest character, so long runs of digits cannot overflow.
-        std::uint32_t value = 0;
-        for (; end < size; ++end) {
-            const std::optional<unsigned> digit = DigitValue(text[end], hex);
-            if (!digit) {
-                break;
-            }
-            value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + *digit, 0x110000);
-        }
-        if (end > digits && end < size && text[end] == ';' && IsXmlCharacter(value)) {
-            out.append(text.substr(pos, end + 1 - pos));
-            return end + 1 - pos;
+        const std::optional<platform::CharacterReference> reference =
+            platform::ReadCharacterReference(text.substr(pos));
+        if (reference && platform::IsXmlCharacter(reference->value)) {
+            out.append(text.substr(pos, reference->length));
+            return reference->length;
         }
     } else if (end < size && IsAsciiLetter(text[end])) {
         while (end < size && (IsAsciiLetter(text[end]) || IsAsciiDigit(text[end]))) {

@@ -12,8 +12,8 @@
 namespace exporter {
 
 // Gives the pieces of a document to `sink` on a second thread, so that the next piece is made while
-// the last one is copied into the file: at 100,000 records that copying took 70 of the 440 ms of
-// an export. One piece waits at most; the sink's error comes back on the making thread, at the
+// the last one is copied into the file, a good part of an export's time (docs/performance.md, row
+// "export"). One piece waits at most; the sink's error comes back on the making thread, at the
 // next piece or at the end.
 class PieceWriter {
 public:

@@ -184,13 +184,8 @@ struct ChoiceListBuilder::State {
 
 ChoiceListBuilder::ChoiceListBuilder() : FState(std::make_unique<State>()) {}
 ChoiceListBuilder::~ChoiceListBuilder() = default;
-ChoiceListBuilder::ChoiceListBuilder(ChoiceListBuilder&&) noexcept = default;
-ChoiceListBuilder& ChoiceListBuilder::operator=(ChoiceListBuilder&&) noexcept = default;
 
 const ChoiceLists& ChoiceListBuilder::Collect(reg::Register& records, const platform::LocaleServices& locale) {
-    if (!FState) {
-        FState = std::make_unique<State>();  // moved from
-    }
     State& state = *FState;
     if (state.locale != &locale) {
         state.StartOver(locale);

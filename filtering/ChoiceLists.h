@@ -30,8 +30,8 @@ class ChoiceListBuilder {
 public:
     ChoiceListBuilder();
     ~ChoiceListBuilder();
-    ChoiceListBuilder(ChoiceListBuilder&&) noexcept;
-    ChoiceListBuilder& operator=(ChoiceListBuilder&&) noexcept;
+    ChoiceListBuilder(const ChoiceListBuilder&) = delete;
+    ChoiceListBuilder& operator=(const ChoiceListBuilder&) = delete;
 
     // The lists stay the builder's own until its next call.
     const ChoiceLists& Collect(reg::Register& records, const platform::LocaleServices& locale);

@@ -55,21 +55,16 @@ std::string FoldCase(std::string_view utf8) {
     std::size_t from = 0;
     std::size_t to = 0;
     while (from < size) {
-        if (from + 8 <= size) {
-            const std::uint64_t word = LowerAsciiLetters(LoadWord(in + from));
-            std::memcpy(dst + to, &word, sizeof word);
-            const std::uint64_t high = word & kHighBits;
-            if (high == 0) {
-                from += 8;
-                to += 8;
-                continue;
-            }
-            // The ASCII bytes in front of the first high one are done; what lands behind them is
-            // overwritten later.
-            const std::size_t ascii = BytesBeforeFirstHigh(high);
-            from += ascii;
-            to += ascii;
-        } else if (static_cast<unsigned char>(in[from]) < 0x80) {
+        // The ASCII bytes in front of the first high one are done; what lands behind them is
+        // overwritten later.
+        const std::size_t ascii =
+            CopyAsciiWords(in + from, in + size, dst + to, [](std::uint64_t word) { return LowerAsciiLetters(word); });
+        from += ascii;
+        to += ascii;
+        if (from == size) {
+            break;
+        }
+        if (static_cast<unsigned char>(in[from]) < 0x80) {  // fewer than eight bytes left
             dst[to++] = LowerAscii(static_cast<unsigned char>(in[from]));
             ++from;
             continue;

@@ -21,8 +21,9 @@ public:
     LocaleServices(const std::string& timeLocale, const std::string& collationLocale);
     explicit LocaleServices(const std::string& locale) : LocaleServices(locale, locale) {}
     ~LocaleServices();
-    LocaleServices(LocaleServices&&) noexcept;
-    LocaleServices& operator=(LocaleServices&&) noexcept;
+    // Registers and lists keep a reference to the services they were made with.
+    LocaleServices(const LocaleServices&) = delete;
+    LocaleServices& operator=(const LocaleServices&) = delete;
 
     // The short date format as an ICU pattern: two-digit day and month, four-digit year
     // ("dd.MM.yyyy" for de_DE).

@@ -114,21 +114,16 @@ void AppendLatin1WithReferences(std::string& out, std::string_view utf8) {
     char* dst = out.data();
     std::size_t from = 0;
     while (from < size) {
-        if (from + 8 <= size) {
-            // Documents are mostly ASCII: eight bytes go as they are, up to the first high one;
-            // what lands behind it is overwritten next.
-            const std::uint64_t word = LoadWord(in + from);
-            std::memcpy(dst + to, &word, sizeof word);
-            const std::uint64_t high = word & kHighBits;
-            if (high == 0) {
-                from += 8;
-                to += 8;
-                continue;
-            }
-            const std::size_t ascii = BytesBeforeFirstHigh(high);
-            from += ascii;
-            to += ascii;
-        } else if (static_cast<unsigned char>(in[from]) < 0x80) {
+        // Documents are mostly ASCII: eight bytes go as they are, up to the first high one; what
+        // lands behind it is overwritten next.
+        const std::size_t ascii =
+            CopyAsciiWords(in + from, in + size, dst + to, [](std::uint64_t word) { return word; });
+        from += ascii;
+        to += ascii;
+        if (from == size) {
+            break;
+        }
+        if (static_cast<unsigned char>(in[from]) < 0x80) {  // fewer than eight bytes left
             const auto runEnd = static_cast<std::size_t>(AsciiRunEnd(in + from, in + size) - in);
             std::memcpy(dst + to, in + from, runEnd - from);
             to += runEnd - from;

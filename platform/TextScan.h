@@ -44,6 +44,15 @@ inline std::size_t BytesBeforeFirstHigh(std::uint64_t highBits) {
     }
 }
 
+// `highBits` without the bit of its first byte in memory order; `highBits` is not zero.
+inline constexpr std::uint64_t WithoutFirstHigh(std::uint64_t highBits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return highBits & (highBits - 1);
+    } else {
+        return highBits & ~(std::uint64_t{1} << (63 - std::countl_zero(highBits)));
+    }
+}
+
 // Number of bytes from 0x80 on in `word`: each high bit moved to its byte's lowest place, the
 // product adds the eight up in its top byte (std::popcount would be a library call on processors
 // without the instruction).
@@ -74,6 +83,24 @@ inline const char* AsciiRunEnd(const char* p, const char* end) {
         ++p;
     }
     return p;
+}
+
+// Copies the text from `in` to `out` eight bytes at a time, each word through `transform` (which
+// keeps bytes of 0x80 and more as they are), as long as whole words remain; stops at the first
+// word with a byte of 0x80 or more and returns the number of bytes in front of that byte, all
+// copied. Writes whole words: up to seven bytes behind the returned count are written too, for
+// the caller to overwrite, so `out` needs room for what is left of the input.
+template <class Transform>
+std::size_t CopyAsciiWords(const char* in, const char* end, char* out, Transform transform) {
+    std::size_t done = 0;
+    for (; end - in >= 8; in += 8, out += 8, done += 8) {
+        const std::uint64_t word = transform(LoadWord(in));
+        std::memcpy(out, &word, sizeof word);
+        if (const std::uint64_t high = word & kHighBits) {
+            return done + BytesBeforeFirstHigh(high);
+        }
+    }
+    return done;
 }
 
 // The first byte from `p` on that `Stops` names, or `end`. `Stops` gives Mask(bytes), a bit for
@@ -126,6 +153,62 @@ struct ZeroStops {
     static constexpr bool At(unsigned char byte) {
         return byte == 0;
     }
+};
+
+// What the register writer cannot copy as it stands, besides broken UTF-8: the C0 controls and
+// the markup bytes.
+struct MarkupStops {
+    static constexpr bool At(unsigned char byte) {
+        return byte < 0x20 || byte == '&' || byte == '"' || byte == '<' || byte == '>';
+    }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // Unsigned: a byte is below 0x20 when it is its minimum with 0x1F.
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('&'), is('"')), _mm_or_si128(is('<'), is('>'))), controls)));
+    }
+#endif
+};
+
+// What ends a plain run of an attribute value in the register reader: the quotes, a reference,
+// the blanks the parser turns into spaces, what has no place there, and the other controls,
+// which stand for themselves.
+struct ValueStops {
+    static constexpr bool At(unsigned char byte) {
+        return byte < 0x0E || byte == '"' || byte == '\'' || byte == '&' || byte == '<';
+    }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x0D)), bytes);
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(_mm_or_si128(is('&'), is('<')), controls))));
+    }
+#endif
+};
+
+// What may begin something other than plain text in an export cell: "<", ">", "&", the C0
+// controls but tab, line feed and carriage return, DEL, and the lead bytes of the C1 controls
+// (C2) and of U+FFFE/U+FFFF (EF). Most cells hold none of them.
+struct AttentionStops {
+    static constexpr bool At(unsigned char byte) {
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == '<' || byte == '>' ||
+               byte == '&' || byte == 0x7F || byte == 0xC2 || byte == 0xEF;
+    }
+#if defined(__SSE2__)
+    static unsigned Mask(__m128i bytes) {
+        const auto is = [bytes](unsigned char byte) {
+            return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
+        };
+        const __m128i controls = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(is('\t'), is('\n')), is('\r')),
+                                                  _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+        const __m128i markup = _mm_or_si128(_mm_or_si128(is('<'), is('>')), is('&'));
+        const __m128i others = _mm_or_si128(_mm_or_si128(is(0x7F), is(0xC2)), is(0xEF));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, markup), others)));
+    }
+#endif
 };
 
 // The first byte from `p` on that starts neither ASCII nor a well-formed two-byte sequence, or is

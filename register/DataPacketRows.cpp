@@ -11,6 +11,7 @@
 #include "platform/MemoryPages.h"
 #include "platform/TextScan.h"
 #include "platform/Utf8.h"
+#include "platform/XmlCharacters.h"
 #include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
 #include "register/DataPacketValues.h"
@@ -32,26 +33,6 @@ bool IsNameStart(char c) {
 
 bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// Bytes that end a plain run of an attribute value: the quotes, a reference, the blanks the parser
-// turns into spaces, what has no place there, and the other controls, which stand for themselves.
-struct ValueStops {
-    static constexpr bool At(unsigned char c) { return c < 0x0E || c == '"' || c == '\'' || c == '&' || c == '<'; }
-#if defined(__SSE2__)
-    static unsigned Mask(__m128i bytes) {
-        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x0D)), bytes);
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(is('"'), is('\'')), _mm_or_si128(_mm_or_si128(is('&'), is('<')), controls))));
-    }
-#endif
-};
-
-// Whether XML can hold the character (as the reader's reference check has it).
-bool IsXmlCharacter(std::uint32_t c) {
-    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Readies this thread's allocator for about `bytes` of texts in a few steps. A thread's malloc
@@ -273,7 +254,7 @@ bool RowScanner::ReadValue(char quote, bool keep) {
     FValue.clear();
     for (;;) {
         const char* const run = FP;
-        FP = platform::FindStop<ValueStops>(FP, FEnd);
+        FP = platform::FindStop<platform::ValueStops>(FP, FEnd);
         if (keep) {
             FValue.append(run, static_cast<std::size_t>(FP - run));
         }
@@ -323,28 +304,12 @@ bool RowScanner::ReadReference() {
             return true;
         }
     }
-    if (!rest.starts_with("&#")) {
+    const std::optional<platform::CharacterReference> reference = platform::ReadCharacterReference(rest);
+    if (!reference || !platform::IsXmlCharacter(reference->value)) {
         return false;
     }
-    const bool hex = rest.size() > 2 && rest[2] == 'x';
-    std::size_t i = hex ? 3 : 2;
-    const std::size_t digits = i;
-    std::uint32_t value = 0;
-    for (; i < rest.size() && i - digits < 8; ++i) {
-        const char c = rest[i];
-        if (c >= '0' && c <= '9') {
-            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(c - '0');
-        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-            value = value * 16 + static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-        } else {
-            break;
-        }
-    }
-    if (i == digits || i == rest.size() || rest[i] != ';' || !IsXmlCharacter(value)) {
-        return false;
-    }
-    platform::AppendUtf8(FValue, value);
-    FP += i + 1;
+    platform::AppendUtf8(FValue, reference->value);
+    FP += reference->length;
     return true;
 }
 

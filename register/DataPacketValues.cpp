@@ -8,6 +8,7 @@
 
 #include "platform/TextScan.h"
 #include "platform/Utf8.h"
+#include "platform/XmlCharacters.h"
 #include "register/DataPacketForm.h"
 
 namespace reg::datapacket {
@@ -36,39 +37,11 @@ const char* RegularRunEnd(const char* p, const char* end) {
     return p;
 }
 
-// Whether XML can hold the character: TAB, LF, CR and all of Unicode but the other C0 controls,
-// the surrogates, U+FFFE and U+FFFF.
-bool IsXmlCharacter(std::uint32_t c) {
-    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// The length of the character reference at `at` ("&#" digits ";" or "&#x" hex digits ";") when
-// it names no character that XML can hold, else 0. What is no reference of this form is text to
-// the parser as well.
+// The length of the character reference at `at` when it names no character that XML can hold,
+// else 0. What is no reference is text to the parser as well.
 std::size_t UnholdableReferenceLength(std::string_view text, std::size_t at) {
-    std::size_t i = at + 2;
-    const bool hex = i < text.size() && text[i] == 'x';
-    i += hex ? 1 : 0;
-    const std::size_t digits = i;
-    std::uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
-        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-            digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-        } else {
-            break;
-        }
-        // Beyond U+10FFFF the value only has to stay there.
-        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);
-    }
-    if (i == digits || i == text.size() || text[i] != ';' || IsXmlCharacter(value)) {
-        return 0;
-    }
-    return i + 1 - at;
+    const std::optional<platform::CharacterReference> reference = platform::ReadCharacterReference(text.substr(at));
+    return reference && !platform::IsXmlCharacter(reference->value) ? reference->length : 0;
 }
 
 }  // namespace

@@ -12,10 +12,6 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/TextScan.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
@@ -32,22 +28,6 @@ constexpr std::string_view kHead =
 constexpr std::string_view kParamsStart = "</FIELDS><PARAMS AUTOINCVALUE=\"";
 constexpr std::string_view kRowDataStart = "\"/></METADATA><ROWDATA>\n";
 constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>\n";
-
-// The bytes a text cannot copy as they stand, besides broken UTF-8: the controls and markup.
-struct MarkupStops {
-#if defined(__SSE2__)
-    static unsigned Mask(__m128i bytes) {
-        const __m128i markup = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(markup, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)))));
-    }
-#endif
-    static constexpr bool At(unsigned char byte) {
-        return byte < 0x20 || byte == '&' || byte == '"' || byte == '<' || byte == '>';
-    }
-};
 
 // A control as the escape and its caret letter.
 constexpr std::array<std::array<char, 5>, 0x20> kCaretEscapes = [] {
@@ -83,7 +63,7 @@ constexpr std::array<std::string_view, 128> kReplacements = [] {
 // Every byte the scan stops at has its replacement, so the text always moves on.
 static_assert([] {
     for (unsigned c = 0; c < 0x80; ++c) {
-        if (MarkupStops::At(static_cast<unsigned char>(c)) && kReplacements[c].empty()) {
+        if (platform::MarkupStops::At(static_cast<unsigned char>(c)) && kReplacements[c].empty()) {
             return false;
         }
     }
@@ -159,7 +139,7 @@ void AppendText(Output& out, std::string_view text) {
             std::size_t length = 0;
             while (p < sliceEnd) {
                 // Writing spends its time here: texts are long and mostly plain.
-                p = platform::SkipCommonText<MarkupStops>(p, sliceEnd);
+                p = platform::SkipCommonText<platform::MarkupStops>(p, sliceEnd);
                 if (p == sliceEnd) {
                     break;
                 }

@@ -12,9 +12,11 @@
 
 // The register's fields in register order, one row each: the name (the field's name, the
 // Record member and the register file's attribute), the kind and the width in characters of a
-// text (0: no limit, or no text). Field, the Record, the field names, the file's field
-// definitions and kind checks and every walk over the fields are made from this table, so a
-// field is added or renamed here.
+// text (0: no limit, or no text). Field, the Record members, the field names (for the register's
+// field access and the filter expressions), the file's field definitions, kind checks and row
+// attributes, and every walk over the fields are made from this table, so a field is renamed
+// here. Every file must define every field, and the window, the export and the tests' files name
+// their fields one by one: docs/architecture.md lists what adding a field takes.
 #define KOLVARO_REGISTER_FIELDS(FIELD) \
     FIELD(ID, AutoInc, 0)              \
     FIELD(Speziell, String, 50)        \

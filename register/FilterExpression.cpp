@@ -402,7 +402,6 @@ private:
 struct FilterExpression::Impl {
     // Groups joined by "or", each a list of conditions joined by "and".
     std::vector<std::vector<Condition>> anyOf;
-    unsigned fieldsUsed = 0;
     std::optional<Equality> equality;
 };
 
@@ -414,11 +413,6 @@ FilterExpression::~FilterExpression() = default;
 FilterExpression FilterExpression::Parse(std::string_view filterText, const platform::LocaleServices& locale) {
     FilterExpression expression;
     expression.FImpl->anyOf = Parser(filterText, locale).Parse();
-    for (const auto& group : expression.FImpl->anyOf) {
-        for (const Condition& condition : group) {
-            expression.FImpl->fieldsUsed |= 1u << static_cast<unsigned>(condition.field);
-        }
-    }
     const auto& anyOf = expression.FImpl->anyOf;
     if (anyOf.size() == 1 && anyOf.front().size() == 1) {
         const Condition& only = anyOf.front().front();
@@ -435,10 +429,6 @@ bool FilterExpression::PassesAll() const {
 
 const FilterExpression::Equality* FilterExpression::AsEquality() const {
     return FImpl->equality ? &*FImpl->equality : nullptr;
-}
-
-bool FilterExpression::Uses(Field field) const {
-    return (FImpl->fieldsUsed & (1u << static_cast<unsigned>(field))) != 0;
 }
 
 namespace {

@@ -38,8 +38,6 @@ public:
     bool PassesAll() const;
     // The expression as one Equality, or nullptr when it is anything else.
     const Equality* AsEquality() const;
-    // Whether a condition reads the field.
-    bool Uses(Field field) const;
     // Texts are compared as stored, without case; no folded copy of a record is made or kept.
     bool Passes(const Record& record) const;
     // The plain way to the same verdict: each text folded into a copy first. For the tests and

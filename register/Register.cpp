@@ -174,10 +174,9 @@ void Register::Delete() {
     }
     const std::size_t position = impl.current;
     const std::size_t index = impl.view[position];
-    impl.image.records.erase(impl.image.records.begin() + static_cast<std::ptrdiff_t>(index));
-    DropIndexes();
-    RemoveFromView(index);
     RecordsChanged();
+    impl.image.records.erase(impl.image.records.begin() + static_cast<std::ptrdiff_t>(index));
+    RemoveFromView(index);
     impl.buffer = Record();
     impl.written = false;
     FState = RegisterState::Browsing;
@@ -216,7 +215,6 @@ void Register::StoreOpenRecord() {
         RecordsChanged();
         impl.buffer.ID = impl.image.autoIncValue++;
         records.push_back(std::move(impl.buffer));
-        DropIndexes();
         if (PassesFilter(records.back())) {
             impl.view.push_back(records.size() - 1);
         }
@@ -230,7 +228,6 @@ void Register::StoreOpenRecord() {
         std::move(records.begin() + static_cast<std::ptrdiff_t>(index) + 1, records.end(),
                   records.begin() + static_cast<std::ptrdiff_t>(index));
         records.back() = std::move(impl.buffer);
-        DropIndexes();
         RemoveFromView(index);
         if (PassesFilter(records.back())) {
             impl.view.push_back(records.size() - 1);
@@ -318,7 +315,9 @@ bool Register::PassesFilter(const Record& record) const {
     return !FilterActive() || FImpl->expression->Passes(record);
 }
 
-void Register::DropIndexes() {
+void Register::RecordsChanged() {
+    ++FRecordsVersion;
+    ++FViewVersion;
     for (std::unique_ptr<ValueIndex>& index : FImpl->indexes) {
         index.reset();
     }
@@ -401,7 +400,6 @@ void Register::Close() {
     Impl& impl = *FImpl;
     RecordsChanged();
     impl.image = RegisterImage();
-    DropIndexes();
     impl.view = {};
     impl.current = 0;
     impl.buffer = Record();
@@ -457,7 +455,6 @@ void Register::Open(RegisterImage image) {
     }
     RecordsChanged();
     impl.image = std::move(image);
-    DropIndexes();
     impl.buffer = Record();
     impl.written = false;
     FState = RegisterState::Browsing;

@@ -106,14 +106,12 @@ private:
     void StoreOpenRecord();
     void DropOpenRecord();
     bool PassesFilter(const Record& record) const;
-    void DropIndexes();
     void RefilterAll();
     void RemoveFromView(std::size_t index);
     void Close();
-    void RecordsChanged() {
-        ++FRecordsVersion;
-        ++FViewVersion;
-    }
+    // Called before any change to the records: drops everything made from them (the value
+    // indexes) and tells the views and lists that read them by version.
+    void RecordsChanged();
 
     const platform::LocaleServices& FLocale;
     std::string FName;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtTranslations.h"
@@ -240,5 +243,96 @@ const ReplaceRow kReplaces[] = {
 
 INSTANTIATE_TEST_SUITE_P(QtDialogService, ReplaceQuestionTest, testing::ValuesIn(kReplaces),
                          [](const testing::TestParamInfo<ReplaceRow>& info) { return std::string(info.param.name); });
+
+// The service as the program calls it: each box or dialog is shown modal and answered as a user
+// would, and the answer is what the service returns.
+template <class Answer>
+void AnswerTheModalWidget(Answer answer) {
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr) << "nothing shown";
+        answer(modal);
+    });
+}
+
+void ClickButton(QWidget* modal, const QString& text) {
+    for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    QTest::keyClick(modal, Qt::Key_Escape);
+}
+
+struct ShownBoxRow {
+    const char* name;
+    platform::MessageButtons buttons;
+    const char* clicked;  // nullptr: Escape
+    platform::MessageAnswer answer;
+};
+
+void PrintTo(const ShownBoxRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ShownMessageBoxTest : public testing::TestWithParam<ShownBoxRow> {};
+
+TEST_P(ShownMessageBoxTest, GivesTheAnswerOfTheButton) {
+    const ShownBoxRow& row = GetParam();
+    MessageBoxRequest request;
+    request.text = "Den Eintrag wirklich löschen?";
+    request.buttons = row.buttons;
+    AnswerTheModalWidget([&row](QWidget* modal) {
+        if (row.clicked == nullptr) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else {
+            ClickButton(modal, QString::fromUtf8(row.clicked));
+        }
+    });
+    platform::QtDialogService dialogs;
+    EXPECT_EQ(dialogs.ShowMessageBox(request), row.answer);
+}
+
+const ShownBoxRow kShownBoxes[] = {
+    {"YesClicked", platform::MessageButtons::YesNo, "&Yes", platform::MessageAnswer::Yes},
+    {"NoClicked", platform::MessageButtons::YesNo, "&No", platform::MessageAnswer::No},
+    {"EscapeSaysNo", platform::MessageButtons::YesNo, nullptr, platform::MessageAnswer::No},
+    {"OkClicked", platform::MessageButtons::Ok, "OK", platform::MessageAnswer::Ok},
+    {"EscapeOnOkSaysOk", platform::MessageButtons::Ok, nullptr, platform::MessageAnswer::Ok},
+};
+
+INSTANTIATE_TEST_SUITE_P(QtDialogService, ShownMessageBoxTest, testing::ValuesIn(kShownBoxes),
+                         [](const testing::TestParamInfo<ShownBoxRow>& info) { return std::string(info.param.name); });
+
+void TypeName(QWidget* modal, const QString& name) {
+    auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST(ShownFileDialogTest, GivesTheTypedNameWithTheDefaultSuffixOrNothingWhenCancelled) {
+    const QTemporaryDir folder;
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = "HTML|*.htm";
+    request.defaultExtension = ".htm";
+    request.overwritePrompt = true;
+    request.initialFolder = folder.path().toStdString();
+    platform::QtDialogService dialogs;
+
+    AnswerTheModalWidget([](QWidget* modal) { TypeName(modal, QStringLiteral("liste")); });
+    EXPECT_EQ(dialogs.ShowFileDialog(request), folder.filePath(QStringLiteral("liste.htm")).toStdString());
+
+    AnswerTheModalWidget([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.ShowFileDialog(request), std::nullopt);
+
+    request.kind = platform::FileDialogKind::Open;
+    request.defaultExtension.clear();
+    AnswerTheModalWidget([](QWidget* modal) { TypeName(modal, QStringLiteral("fehlt.xml")); });
+    EXPECT_EQ(dialogs.ShowFileDialog(request), folder.filePath(QStringLiteral("fehlt.xml")).toStdString());
+}
 
 }  // namespace

@@ -2,10 +2,11 @@
 # Runs the program's export without the window, in a session without any display: the document
 # equals the golden file, the filter narrows it, and errors end with their status and the
 # window's words on standard error, leaving no file behind.
-# Usage: export-command-line-check.sh PROGRAM DATA_FOLDER
+# Usage: export-command-line-check.sh PROGRAM DATA_FOLDER GOLDEN_DOCUMENT
 set -euo pipefail
 program=$1
 data=$2
+golden=$3
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -26,7 +27,7 @@ register=$data/four-records.xml
 run --export "$register" "$scratch/all.htm"
 [ "$status" -eq 0 ] || fail "the whole register exited $status: $(cat "$scratch/err")"
 [ ! -s "$scratch/err" ] && [ ! -s "$scratch/out" ] || fail "the whole register printed something"
-cmp "$scratch/all.htm" "$data/export-four-records.htm" || fail "the document differs from the golden file"
+cmp "$scratch/all.htm" "$golden" || fail "the document differs from the golden file"
 
 # Only the two "Bau" records, earliest first, in the window's row classes.
 run --export "$register" "$scratch/bau.htm" --filter "Speziell = 'bau'"

@@ -91,6 +91,7 @@ struct GoldenCase {
     const char* name;
     RowsWithTexts (*rows)();
     const char* file;
+    std::string_view productUrl = "https://example.org/kolvaro";
 
     friend void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -99,7 +100,7 @@ class HtmlDocumentGoldenTest : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(HtmlDocumentGoldenTest, MatchesTheHandWrittenFile) {
     const fs::path golden = fs::path(KOLVARO_TEST_DATA) / GetParam().file;
-    const std::string document = BuildHtmlDocument(GetParam().rows().rows, "https://example.org/kolvaro");
+    const std::string document = BuildHtmlDocument(GetParam().rows().rows, GetParam().productUrl);
     if (RegenerateGolden()) {
         std::ofstream(golden, std::ios::binary) << document;
         GTEST_SKIP() << "rewrote " << golden;
@@ -109,7 +110,8 @@ TEST_P(HtmlDocumentGoldenTest, MatchesTheHandWrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlDocumentGoldenTest,
-    testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind, "export-four-rows.htm"},
+    testing::Values(GoldenCase{"FourRecordsOfEachKind", FourRecordsOfEachKind, "export-four-rows.htm",
+                               kDefaultProductUrl},
                     GoldenCase{"OneRowForEachMarkupRule", OneRowForEachMarkupRule, "export-markup-rules.htm"},
                     GoldenCase{"EmptyViewHasNoRecordRow", [] { return RowsWithTexts(); }, "export-empty-view.htm"}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });

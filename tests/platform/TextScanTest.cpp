@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -184,5 +185,54 @@ TEST_P(TextScanTest, KernelsAgreeWithThePlainDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, TextScanTest, testing::ValuesIn(kPieces),
                          [](const testing::TestParamInfo<ScanPiece>& info) { return info.param.name; });
+
+// Each stop mask answers for every byte value at every place of a block what its per-byte rule
+// answers, with a byte that stops none of them around it.
+template <class Stops>
+void ExpectMaskAgreesWithTheRule(const char* name) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t place = 0; place < 16; ++place) {
+            std::string text(32, 'a');
+            text[place] = static_cast<char>(byte);
+            const bool stops = Stops::At(static_cast<unsigned char>(byte));
+            const char* begin = text.data();
+            EXPECT_EQ(platform::FindStop<Stops>(begin, begin + text.size()) - begin,
+                      static_cast<std::ptrdiff_t>(stops ? place : text.size()))
+                << name << " byte " << byte << " at " << place;
+#if defined(__SSE2__)
+            EXPECT_EQ(Stops::Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin))), stops ? 1u << place : 0u)
+                << name << " byte " << byte << " at " << place;
+#endif
+        }
+    }
+}
+
+TEST(StopMasksTest, EachMaskAgreesWithItsRuleForEveryByte) {
+    ASSERT_FALSE(platform::MarkupStops::At('a') || platform::ValueStops::At('a') || platform::AttentionStops::At('a'));
+    ExpectMaskAgreesWithTheRule<platform::MarkupStops>("MarkupStops");
+    ExpectMaskAgreesWithTheRule<platform::ValueStops>("ValueStops");
+    ExpectMaskAgreesWithTheRule<platform::AttentionStops>("AttentionStops");
+}
+
+// Whole words are copied through the transform up to the first word with a high byte; the count
+// ends in front of that byte, at every place in the word and after several words.
+TEST(CopyAsciiWordsTest, CopiesWordsUpToTheFirstHighByte) {
+    const auto upper = [](std::uint64_t word) { return word & ~(platform::kEveryByte * 0x20); };
+    for (std::size_t length = 0; length <= 26; ++length) {
+        for (std::size_t high = 0; high <= length; ++high) {
+            std::string text(length, 'a');
+            if (high < length) {
+                text[high] = '\xC3';
+            }
+            std::string out(length + 8, '-');
+            const std::size_t done =
+                platform::CopyAsciiWords(text.data(), text.data() + text.size(), out.data(), upper);
+            // Only whole words are looked at.
+            const std::size_t expected = std::min(high, length / 8 * 8);
+            EXPECT_EQ(done, expected) << length << " " << high;
+            EXPECT_EQ(out.substr(0, done), std::string(done, 'A')) << length << " " << high;
+        }
+    }
+}
 
 }  // namespace

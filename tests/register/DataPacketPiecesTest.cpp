@@ -167,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"Utf16", [] { return Utf16(Packet(Rows(300)), false); }, true},
         PiecesCase{"Utf16BigEndian", [] { return Utf16(Packet(Rows(300)), true); }, true},
         PiecesCase{"EmptyRowData", [] { return Packet(std::string(9000, ' ')); }, true},
+        // Digits beyond eight, as in a reference with leading zeros, are read in pieces as well.
+        PiecesCase{
+            "ReferencesWithManyDigits",
+            [] { return Packet(Replaced(kRows, "Original", "&#0000000065;&#x00000000e4;&#x0000001F600;", true)); },
+            true},
         // Left to the whole parse, which reads them as it always did.
         PiecesCase{"CommentAmongTheRows", [] { return WithLateRow("<!-- <ROW ID=\"99999\"/> -->"); }, false},
         PiecesCase{"CdataAmongTheRows", [] { return WithLateRow("<![CDATA[x]]>"); }, false},
