@@ -90,5 +90,6 @@ run --export "$register" "$scratch/e3.htm" --filter "Speziell ="
 
 run --help
 [ "$status" -eq 0 ] && grep -q -- '--export REGISTER.xml ZIEL.htm' "$scratch/out" || fail "--help does not describe --export"
+grep -q 'Titelliste' "$scratch/out" || fail "--help does not say how to find a record without a date"
 
 [ "$failures" -eq 0 ]
