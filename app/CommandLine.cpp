@@ -20,10 +20,16 @@ constexpr const char* kUsage =
     "  --export REGISTER.xml ZIEL.htm\n"
     "                 den Daten-Export des Registers nach ZIEL.htm schreiben, wie\n"
     "                 \"Exportieren\" im Fenster, aber ohne Fenster und ohne Anzeige;\n"
-    "                 Ende mit 0, mit 1 bei einem Fehler (auf der Fehlerausgabe)\n"
+    "                 Ende mit 0, mit 1 bei einem Fehler (auf der Fehlerausgabe);\n"
+    "                 eine Registerdatei ersetzt der Export nie\n"
+    "                 Fehlt einem von mehreren Datensätzen das Datum, nennt die\n"
+    "                 zweite Zeile ihn mit ID und Titel; im Fenster findet man\n"
+    "                 ihn in der Titelliste oder mit dem Filter \"Suchen\"\n"
     "  --filter \"AUSDRUCK\"\n"
     "                 mit --export: nur die Datensätze, die der Filterausdruck\n"
     "                 durchlässt, z. B. --filter \"Speziell = 'Finanzen'\"\n"
+    "  --             danach ist nichts mehr eine Option (für Dateinamen, die\n"
+    "                 mit - beginnen; als Wert einer Option: ./-NAME)\n"
     "  -h, --help     diese Hilfe zeigen und beenden\n"
     "  -v, --version  die Version zeigen und beenden\n"
     "\n"
@@ -56,6 +62,12 @@ CommandLine Failure(const std::string& text) {
     return Answer(CommandLine::Action::Fail, "kolvaro: " + text + "\n" + kUsage);
 }
 
+// An option's value is the next argument, unless that is missing or is itself an option: a
+// value never begins with "-" (a file of such a name is written "./-name").
+bool HasValueAt(const std::vector<std::string>& arguments, std::size_t i) {
+    return i < arguments.size() && !arguments[i].starts_with('-');
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -79,7 +91,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (exportRequest) {
                 return Failure("--export nur einmal");
             }
-            if (arguments.size() - i < 3) {
+            if (!HasValueAt(arguments, i + 1) || !HasValueAt(arguments, i + 2)) {
                 return Failure("--export braucht eine Registerdatei und eine Zieldatei");
             }
             exportRequest = ExportRequest{arguments[i + 1], arguments[i + 2], std::nullopt};
@@ -90,13 +102,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (filter) {
                 return Failure("--filter nur einmal");
             }
-            if (i + 1 == arguments.size()) {
+            if (!HasValueAt(arguments, i + 1)) {
                 return Failure("der Option --filter fehlt ihr Wert");
             }
             filter = arguments[++i];
             continue;
         }
-        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+        if (!optionsEnded && argument.starts_with('-')) {
             std::string_view name = std::string_view(argument).substr(argument.starts_with("--") ? 2 : 1);
             std::optional<std::string> value;
             if (const std::size_t equals = name.find('=');
@@ -111,7 +123,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Failure("unbekannte Option " + argument);
             }
             if (!value) {
-                if (i + 1 == arguments.size()) {
+                if (!HasValueAt(arguments, i + 1)) {
                     return Failure("der Option " + argument + " fehlt ihr Wert");
                 }
                 value = arguments[++i];
@@ -126,10 +138,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (result.fileName) {
             return Failure("nur eine Datei");
         }
-        // The register remembers the full path, as a file dialog would return it.
+        // The register remembers the full path, as a file dialog would return it. Only "." goes:
+        // after a symbolic link to a folder, ".." leads where the system resolves it, which
+        // taking it away with the name before it would not.
         std::error_code error;
-        std::filesystem::path path = std::filesystem::absolute(argument, error);
-        result.fileName = error ? argument : path.lexically_normal().string();
+        const std::filesystem::path path = std::filesystem::absolute(argument, error);
+        std::filesystem::path kept;
+        for (const std::filesystem::path& part : path) {
+            if (part != ".") {
+                kept /= part;
+            }
+        }
+        result.fileName = error ? argument : kept.string();
     }
     if (filter && !exportRequest) {
         return Failure("--filter nur mit --export");

@@ -1,6 +1,7 @@
 #include "app/PendingRecord.h"
 #include "app/TformMain.h"
 #include "export/ExportRows.h"
+#include "export/ExportTarget.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
 
@@ -16,6 +17,8 @@ void TformMain::mnuExportierenClick() {
         if (!fileName) {
             return;
         }
+        // The dialog's question before replacing a file does not make a register an export.
+        exporter::CheckExportTarget(*fileName, FFileName);
         exporter::WriteHtmlExport(*fileName, rows, FProductUrl);
     });
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "export/ExportRows.h"
+#include "export/ExportTarget.h"
 #include "export/HtmlDocument.h"
 #include "platform/DialogService.h"
 #include "register/Register.h"
@@ -18,8 +19,14 @@ int ExportWithoutWindow(const ExportRequest& request, const platform::LocaleServ
             cds1.SetFilter(*request.filter);
             cds1.SetFiltered(true);
         }
-        exporter::WriteHtmlExport(request.target, exporter::CollectExportRows(cds1, locale));
+        const std::vector<exporter::ExportRow> rows = exporter::CollectExportRows(cds1, locale);
+        exporter::CheckExportTarget(request.target, request.registerFile);
+        exporter::WriteHtmlExport(request.target, rows);
         return 0;
+    } catch (const exporter::UndatedRecordError& error) {
+        // A nightly job has no window in which to look for the record: its ID and title say which.
+        errors << "kolvaro: " << platform::ErrorBoxText(error.what()) << '\n'
+               << "kolvaro: Datensatz " << error.Id() << " „" << error.Title() << "“ hat kein gültiges Datum\n";
     } catch (const std::exception& error) {
         errors << "kolvaro: " << platform::ErrorBoxText(error.what()) << '\n';
     } catch (...) {

@@ -9,7 +9,11 @@
 
 #include "export/HtmlNamedReferences.h"
 #include "platform/TextScan.h"
+<<<<<<< HEAD
 #include "platform/XmlCharacters.h"
+=======
+#include "register/DataPacketForm.h"
+>>>>>>> h17-export
 
 namespace exporter {
 
@@ -303,6 +307,20 @@ void AppendTag(std::string& out, std::string_view text, const Tag& tag) {
     out.append(text.substr(tag.valueEnd, tag.end - tag.valueEnd));
 }
 
+// A C0 control stands in the register file as U+10FFFD and its caret letter, which is also how
+// the reader takes a file's U+10FFFD before a capital letter. Written so, the page shows what the
+// file holds; "&#65533;" in its place would drop the letter. What the file holds as itself (DEL,
+// the C1 controls, U+FFFE, U+FFFF) becomes "&#65533;".
+void AppendUnsafeCharacter(std::string& out, std::string_view text, std::size_t pos) {
+    const unsigned char byte = Byte(text, pos);
+    if (reg::datapacket::IsEscapedControl(byte)) {
+        out += reg::datapacket::kControlEscape;
+        out += static_cast<char>(reg::datapacket::kFirstCaretLetter + static_cast<char>(byte));
+    } else {
+        out += kReplacement;
+    }
+}
+
 }  // namespace
 
 std::string_view SanitiseCellText(std::string_view text, std::string& scratch) {
@@ -346,7 +364,7 @@ std::string_view SanitiseCellText(std::string_view text, std::string& scratch) {
                 pos += AppendReference(scratch, text, pos);
                 break;
             default:
-                scratch += kReplacement;
+                AppendUnsafeCharacter(scratch, text, pos);
                 pos += UnsafeCharacterLength(text, pos);
                 break;
         }

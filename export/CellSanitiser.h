@@ -13,8 +13,9 @@ namespace exporter {
 // "http://", "https://" or "mailto:", not inside another link; character references of
 // characters XML may hold and XML's five named references. HTML's named references ("&auml;")
 // become numeric ones ("&#228;"). Everything else is text: "<" becomes "&lt;", ">" "&gt;",
-// "&" "&amp;", and a control character other than tab, line feed and carriage return
-// "&#65533;", as does U+FFFE or U+FFFF.
+// "&" "&amp;". A C0 control other than tab, line feed and carriage return is written as the
+// register file holds it, U+10FFFD and its caret letter (0x01 as U+10FFFD "A"); DEL, a C1
+// control, U+FFFE and U+FFFF become "&#65533;".
 //
 // Text and result are UTF-8; carriage returns and bytes that are not UTF-8 stay, for the cell
 // writer to mark up and encode. Returns `text` itself when nothing needs a change, otherwise

@@ -1,5 +1,6 @@
 #include "export/ExportRows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,7 +108,17 @@ std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform:
     // The position comes back before the rows are ordered, so a date error leaves the record
     // current that the window still shows.
     records.SetRecNo(remembered);
-    OrderByDays(rows, days);
+    try {
+        OrderByDays(rows, days);
+    } catch (const ExportError& error) {
+        // Only a record without a date has a day that cannot be read.
+        const auto undated = std::find(days.begin(), days.end(), std::nullopt);
+        const reg::Record* record = records.RecordAt(static_cast<int>(undated - days.begin()) + 1);
+        if (undated == days.end() || record == nullptr) {
+            throw;
+        }
+        throw UndatedRecordError(error.what(), record->ID, record->Titel.value_or(""));
+    }
     return rows;
 }
 

@@ -28,6 +28,7 @@
 #include "register/DataPacketReader.h"
 #include "register/DataPacketRows.h"
 #include "register/DataPacketValues.h"
+#include "register/RegisterRoot.h"
 
 namespace reg {
 namespace {
@@ -269,7 +270,7 @@ pugi::xml_node Reader::Root() const {
             root = node;
         }
     }
-    if (std::strcmp(root.name(), "DATAPACKET") != 0) {
+    if (!IsRegisterRootElement(root.name())) {
         FailAt(root.name(), std::string("the root element is '") + root.name() + "', not DATAPACKET");
     }
     return root;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,10 +24,27 @@ TEST(CommandLineTest, NoArgumentStartsWithoutAFile) {
     EXPECT_FALSE(line.fileName);
 }
 
-TEST(CommandLineTest, FileIsMadeAbsoluteAsADialogWouldReturnIt) {
-    const CommandLine line = ParseCommandLine({"kolvaro", "ablage/../verzeichnis.xml"});
+TEST(CommandLineTest, FileIsMadeAbsoluteAsADialogWouldReturnItKeepingDotDot) {
+    const CommandLine line = ParseCommandLine({"kolvaro", "./ablage/../verzeichnis.xml"});
     ASSERT_EQ(line.action, CommandLine::Action::Start);
-    EXPECT_EQ(*line.fileName, (std::filesystem::current_path() / "verzeichnis.xml").string());
+    EXPECT_EQ(*line.fileName, (std::filesystem::current_path() / "ablage/../verzeichnis.xml").string());
+}
+
+// l is a link to the folder a/b: l/.. is a, so l/../verzeichnis.xml is a's register, not the one
+// beside l that cleaning the text would name.
+TEST(CommandLineTest, FileBehindALinkAndDotDotIsTheOneTheSystemResolves) {
+    std::string folder = (std::filesystem::temp_directory_path() / "kolvaro-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path base = folder;
+    std::filesystem::create_directories(base / "a" / "b");
+    std::filesystem::create_directory_symlink(base / "a" / "b", base / "l");
+    std::ofstream(base / "a" / "verzeichnis.xml") << "a";
+    std::ofstream(base / "verzeichnis.xml") << "daneben";
+
+    const CommandLine line = ParseCommandLine({"kolvaro", (base / "l/../verzeichnis.xml").string()});
+    ASSERT_EQ(line.action, CommandLine::Action::Start);
+    EXPECT_TRUE(std::filesystem::equivalent(*line.fileName, base / "a" / "verzeichnis.xml")) << *line.fileName;
+    std::filesystem::remove_all(base);
 }
 
 TEST(CommandLineTest, HelpAndVersionWinOverAFile) {
@@ -44,6 +64,12 @@ TEST(CommandLineTest, DoubleDashLetsAFileBeginWithADash) {
     const CommandLine line = ParseCommandLine({"kolvaro", "--", "-seltsam.xml"});
     ASSERT_EQ(line.action, CommandLine::Action::Start);
     EXPECT_EQ(std::filesystem::path(*line.fileName).filename(), "-seltsam.xml");
+    EXPECT_EQ(ParseCommandLine({"kolvaro", "--", "-"}).action, CommandLine::Action::Start);
+}
+
+TEST(CommandLineTest, OperandBeginningWithADashIsAUsageErrorBeforeDoubleDash) {
+    EXPECT_EQ(ParseCommandLine({"kolvaro", "-seltsam.xml"}).action, CommandLine::Action::Fail);
+    EXPECT_EQ(ParseCommandLine({"kolvaro", "-"}).action, CommandLine::Action::Fail);
 }
 
 // --- Qt's own options, which are let through ---
@@ -119,15 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"FilterBefore",
                    {"--filter", "", "--export", "r.xml", "out.htm"},
                    app::ExportRequest{"r.xml", "out.htm", ""}},
-        ExportCase{"NamesThatLookLikeOptions",
-                   {"--export", "--help", "-v", "--filter", "--version"},
-                   app::ExportRequest{"--help", "-v", "--version"}},
+        ExportCase{"NamesBeginningWithADashWrittenAsPaths",
+                   {"--export", "./-r.xml", "./-o.htm"},
+                   app::ExportRequest{"./-r.xml", "./-o.htm", {}}},
         ExportCase{"QtOptionBeside",
                    {"-platform", "offscreen", "--export", "r.xml", "o.htm"},
                    app::ExportRequest{"r.xml", "o.htm", {}}},
         ExportCase{"TargetMissing", {"--export", "r.xml"}, std::nullopt},
         ExportCase{"FilterWithoutExport", {"--filter", "Titel = 'a'", "r.xml"}, std::nullopt},
         ExportCase{"FilterWithoutValue", {"--export", "r.xml", "o.htm", "--filter"}, std::nullopt},
+        // Each option would otherwise be taken for the missing value before it.
+        ExportCase{"FilterInPlaceOfTheTarget", {"--export", "r.xml", "--filter"}, std::nullopt},
+        ExportCase{"OptionsInPlaceOfBothFiles", {"--export", "--help", "-v"}, std::nullopt},
+        ExportCase{"OptionInPlaceOfTheFilter", {"--export", "r.xml", "o.htm", "--filter", "--version"}, std::nullopt},
+        ExportCase{"DashInPlaceOfTheTarget", {"--export", "r.xml", "-"}, std::nullopt},
         ExportCase{"ExportTwice", {"--export", "r.xml", "o.htm", "--export", "s.xml", "p.htm"}, std::nullopt},
         ExportCase{"ThirdFile", {"--export", "r.xml", "o.htm", "more.xml"}, std::nullopt}),
     [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });

@@ -1,7 +1,9 @@
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/app/MainWindowFixture.h"
@@ -10,6 +12,7 @@ namespace app_tests {
 namespace {
 
 using testing_support::ErrorBox;
+using testing_support::OpenDialogXml;
 using testing_support::SaveDialogHtml;
 using Answer = platform::MessageAnswer;
 
@@ -121,6 +124,131 @@ TEST_F(ExportCommandTest, EmptyViewStillOpensTheDialogAndWritesATableWithoutRows
     EXPECT_EQ(html.find("<tr class="), std::string::npos);
     EXPECT_NE(html.find("  </table>\r\n"), std::string::npos);
 }
+
+// --- targets the export must not replace ---
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct TargetCase {
+    const char* name;
+    // Makes the target beside the open register `opened`; returns its path.
+    std::function<std::string(const std::string& folder, const std::string& opened)> make;
+    const char* refusal;  // after "Die Datei TARGET ist "; nullptr: the export replaces it
+    friend void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr const char* kOpenRegister = "die geöffnete Registerdatei; der Export überschreibt sie nicht.";
+constexpr const char* kARegister = "eine Registerdatei; der Export überschreibt sie nicht.";
+
+class ExportTargetTest : public MainWindowTest, public testing::WithParamInterface<TargetCase> {
+protected:
+    std::string FolderPath() { return FFolder.path().toStdString(); }
+    QTemporaryDir FFolder;
+};
+
+TEST_P(ExportTargetTest, RegisterIsNeverReplacedAndAnythingElseIs) {
+    // The open register, written by a register of its own and opened as the user does.
+    const std::string opened = FolderPath() + "/verzeichnis.xml";
+    {
+        reg::RegisterImage image;
+        image.records = {ToRecord({"01.01.2004", "", "Haushalt", "", ""}, 1)};
+        image.autoIncValue = 2;
+        reg::Register writer(locale);
+        writer.Open(std::move(image));
+        writer.SaveToFile(opened);
+    }
+    dialogs.Expect(OpenDialogXml(), opened);
+    Choose("mnuOeffnen");
+    const std::string target = GetParam().make(FolderPath(), opened);
+    const std::string before = ReadFile(target);
+    const std::string registerBefore = ReadFile(opened);
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FolderPath())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> entriesBefore = entries();
+
+    dialogs.Expect(SaveDialogHtml(), target);
+    if (GetParam().refusal != nullptr) {
+        dialogs.Expect(ErrorBox("Die Datei " + target + " ist " + GetParam().refusal), Answer::Ok);
+    }
+    Choose("mnuExportieren");
+    dialogs.VerifyAllUsed();
+
+    EXPECT_EQ(ReadFile(opened), registerBefore);
+    EXPECT_EQ(entries(), entriesBefore) << "no backup, no temporary file, no other name";
+    if (GetParam().refusal != nullptr) {
+        EXPECT_EQ(ReadFile(target), before);
+    } else {
+        EXPECT_EQ(ReadFile(target).rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExportCommandTest, ExportTargetTest,
+    testing::Values(TargetCase{"TheOpenRegisterFile",
+                               [](const std::string&, const std::string& opened) { return opened; }, kOpenRegister},
+                    TargetCase{"SymbolicLinkToIt",
+                               [](const std::string& folder, const std::string& opened) {
+                                   std::filesystem::create_symlink(opened, folder + "/verweis.htm");
+                                   return folder + "/verweis.htm";
+                               },
+                               kOpenRegister},
+                    TargetCase{"HardLinkToIt",
+                               [](const std::string& folder, const std::string& opened) {
+                                   std::filesystem::create_hard_link(opened, folder + "/zweiter-name.htm");
+                                   return folder + "/zweiter-name.htm";
+                               },
+                               kOpenRegister},
+                    // Rewritten in place by another program: still the file the register came from.
+                    TargetCase{"ItAfterAnotherProgramChangedIt",
+                               [](const std::string&, const std::string& opened) {
+                                   WriteFile(opened, "kein Register\n");
+                                   return opened;
+                               },
+                               kOpenRegister},
+                    TargetCase{"AnotherRegister",
+                               [](const std::string& folder, const std::string& opened) {
+                                   std::filesystem::copy_file(opened, folder + "/anderes.xml");
+                                   return folder + "/anderes.xml";
+                               },
+                               kARegister},
+                    TargetCase{"RegisterBehindALongComment",
+                               [](const std::string& folder, const std::string& opened) {
+                                   const std::string text = ReadFile(opened);
+                                   const std::size_t root = text.find("<DATAPACKET");
+                                   WriteFile(folder + "/lang.xml", text.substr(0, root) + "<!-- " +
+                                                                       std::string(200000, '>') + " -->\n" +
+                                                                       text.substr(root));
+                                   return folder + "/lang.xml";
+                               },
+                               kARegister},
+                    TargetCase{"AnEarlierExport",
+                               [](const std::string& folder, const std::string&) {
+                                   WriteFile(folder + "/alt.htm", "<?xml version=\"1.0\"?>\n<html><body/></html>\n");
+                                   return folder + "/alt.htm";
+                               },
+                               nullptr},
+                    TargetCase{"PageThatOnlyMentionsTheRoot",
+                               [](const std::string& folder, const std::string&) {
+                                   WriteFile(folder + "/seite.htm", "<!-- <DATAPACKET> -->\n<html/>\n");
+                                   return folder + "/seite.htm";
+                               },
+                               nullptr}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace app_tests

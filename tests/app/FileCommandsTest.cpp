@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/CommandLine.h"
 #include "app/DocumentsFolder.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -341,6 +342,25 @@ TEST_F(FileCommandsTest, FileNamedAtStartOpensAsOeffnenOpensItAndTheDialogShowsI
     EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
     EXPECT_EQ(form.OpenDialog().FileName(), path);
     EXPECT_EQ(form.OpenDialog().InitialFolder(), FFolder.path().toStdString());
+}
+
+// l links to the folder a/b, so l/.. is a: the file named, opened and saved is a's register,
+// not the one beside l that the text would name once cleaned.
+TEST_F(FileCommandsTest, FileNamedAtStartThroughALinkAndDotDotIsTheFileOpenedAndSaved) {
+    std::filesystem::create_directories(PathOf("a/b"));
+    std::filesystem::create_directory_symlink(PathOf("a/b"), PathOf("l"));
+    WriteRegisterFile("a/verzeichnis.xml", kOnDisk);
+    const std::string beside = WriteRegisterFile("verzeichnis.xml", kInMemory);
+    const app::CommandLine line = app::ParseCommandLine({"kolvaro", PathOf("l/../verzeichnis.xml")});
+    ASSERT_TRUE(line.fileName);
+
+    form.OpenFileAtStart(*line.fileName);
+    EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"Wahl", "Kasse"}));
+    ApplyNewRecord("Neu");
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(PathOf("a/verzeichnis.xml")), (std::vector<std::string>{"Wahl", "Kasse", "Neu"}));
+    EXPECT_EQ(TitlesInFile(beside), (std::vector<std::string>{"Haushalt", "Feier", "Bühne"}));
 }
 
 TEST_F(FileCommandsTest, MissingFileNamedAtStartIsTheFileThatSpeichernCreates) {

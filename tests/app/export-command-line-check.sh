@@ -16,9 +16,10 @@ fail() {
     failures=$((failures + 1))
 }
 # Runs the program as cron would: no display, no Qt platform. Sets status; output in out and err.
+# Runs in the scratch folder, so a file wrongly written under a relative name lands there.
 run() {
     status=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$program" "$@" \
+    (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$program" "$@") \
         >"$scratch/out" 2>"$scratch/err" || status=$?
 }
 
@@ -39,12 +40,28 @@ cells=$(grep -a -E '^        [^<]' "$scratch/bau.htm" | tr -d '\r' | sed 's/^   
     fail "the filtered rows' classes differ from the window's"
 grep -q 'Haushalt' "$scratch/bau.htm" && fail "the filter let a record of another category through"
 
+# An earlier export is replaced.
+run --export "$register" "$scratch/all.htm"
+[ "$status" -eq 0 ] && cmp -s "$scratch/all.htm" "$data/export-four-records.htm" ||
+    fail "replacing an earlier export exited $status: $(cat "$scratch/err")"
+
+# A register is never replaced: not the one read, under any name, nor another one.
+cp "$register" "$scratch/reg.xml"
+cp "$register" "$scratch/other.xml"
+ln -s reg.xml "$scratch/link.htm"
+readonly refused="der Export überschreibt sie nicht."
+
 # expected status | expected first line of stderr | arguments (split at blanks)
 cases=(
     "1|kolvaro: Cannot open file $scratch/none.xml.|--export $scratch/none.xml $scratch/e1.htm"
     "1|kolvaro: I/O error 2.|--export $register $scratch/no/folder.htm"
     "2|kolvaro: --export braucht eine Registerdatei und eine Zieldatei|--export $register"
     "2|kolvaro: --filter nur mit --export|--filter x $register"
+    "2|kolvaro: --export braucht eine Registerdatei und eine Zieldatei|--export $register --filter"
+    "2|kolvaro: unbekannte Option -|--export $register $scratch/e2.htm -"
+    "1|kolvaro: Die Datei $scratch/reg.xml ist die geöffnete Registerdatei; $refused|--export $scratch/reg.xml $scratch/reg.xml"
+    "1|kolvaro: Die Datei $scratch/link.htm ist die geöffnete Registerdatei; $refused|--export $scratch/reg.xml $scratch/link.htm"
+    "1|kolvaro: Die Datei $scratch/other.xml ist eine Registerdatei; $refused|--export $scratch/reg.xml $scratch/other.xml"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r expected_status expected_text arguments <<<"$c"
@@ -53,6 +70,17 @@ for c in "${cases[@]}"; do
     [ "$status" -eq "$expected_status" ] || fail "kolvaro $arguments exited $status, expected $expected_status"
     [ "$(head -n 1 "$scratch/err")" = "$expected_text" ] || fail "kolvaro $arguments printed: $(head -n 3 "$scratch/err")"
 done
+
+cmp -s "$scratch/reg.xml" "$register" && cmp -s "$scratch/other.xml" "$register" ||
+    fail "an export replaced a register"
+[ -z "$(find "$scratch" -name '*~' -o -name '--filter' -o -name '-')" ] || fail "a refused export wrote a file"
+
+# Two or more records in view and one without a date: the window's words, then which record.
+sed 's/ Datum="20040315" Titel="Straßenbau"/ Titel="Straßenbau"/' "$register" >"$scratch/undated.xml"
+run --export "$scratch/undated.xml" "$scratch/e4.htm"
+[ "$status" -eq 1 ] || fail "a record without a date exited $status"
+[ "$(cat "$scratch/err")" = "kolvaro: '' is not a valid date."$'\n'"kolvaro: Datensatz 3 „Straßenbau“ hat kein gültiges Datum" ] ||
+    fail "a record without a date printed: $(cat "$scratch/err")"
 
 # A filter the register cannot read is its error, as in the window; no document is written.
 run --export "$register" "$scratch/e3.htm" --filter "Speziell ="
@@ -63,5 +91,6 @@ run --export "$register" "$scratch/e3.htm" --filter "Speziell ="
 
 run --help
 [ "$status" -eq 0 ] && grep -q -- '--export REGISTER.xml ZIEL.htm' "$scratch/out" || fail "--help does not describe --export"
+grep -q 'Titelliste' "$scratch/out" || fail "--help does not say how to find a record without a date"
 
 [ "$failures" -eq 0 ]

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"UnclosedAndUnopened", "<b>fett </i>", "&lt;b&gt;fett &lt;/i&gt;"},
         RuleCase{"CrossedElementsKeepTheOuterPair", "<b><i>x</b></i>", "<b>&lt;i&gt;x</b>&lt;/i&gt;"},
         RuleCase{"UpperCaseAndEndedBreak", "<B>x</B> </br>", "&lt;B&gt;x&lt;/B&gt; &lt;/br&gt;"},
+        // C0 controls as the register file holds them, U+10FFFD and the caret letter.
         RuleCase{"ControlCharacters",
                  "a\x01"
                  "b\x1B"
@@ -80,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "d\xC2\x85"
                  "e\xEF\xBF\xBE"
                  "f\tg\nh",
-                 "a&#65533;b&#65533;c&#65533;d&#65533;e&#65533;f\tg\nh"},
+                 "a\xF4\x8F\xBF\xBD"
+                 "Ab\xF4\x8F\xBF\xBD"
+                 "[c&#65533;d&#65533;e&#65533;f\tg\nh"},
         RuleCase{"CarriageReturnAndBadBytesAreLeftToTheWriter", "a\r\nb\xFF\xC3", "a\r\nb\xFF\xC3"}),
     [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 

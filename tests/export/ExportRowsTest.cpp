@@ -183,6 +183,23 @@ TEST_F(CollectExportRowsTest, DateErrorComesAfterThePositionIsRestored) {
     EXPECT_EQ(FRegister.RecNo(), 1);
 }
 
+TEST_F(CollectExportRowsTest, DateErrorNamesTheFirstRecordInViewWithoutADate) {
+    // The error text comes from position 2, read first; the record named is the first in view.
+    Open({Make(1, std::nullopt, "Sport", "verborgen"), Make(2, Day(2004, 1, 1), "", "eins"),
+          Make(17, std::nullopt, "", "Haushalt 2024"), Make(4, std::nullopt, "", "vier")});
+    FRegister.SetFilter("Speziell <> 'S*'");
+    FRegister.SetFiltered(true);
+
+    try {
+        CollectExportRows(FRegister, Locale());
+        ADD_FAILURE() << "no error";
+    } catch (const UndatedRecordError& error) {
+        EXPECT_STREQ(error.what(), "'' is not a valid date");
+        EXPECT_EQ(error.Id(), 17);
+        EXPECT_EQ(error.Title(), "Haushalt 2024");
+    }
+}
+
 TEST_F(CollectExportRowsTest, SingleRecordWithoutDateIsExported) {
     Open({Make(1, std::nullopt, "Bau", "eins")});
     EXPECT_THAT(CollectExportRows(FRegister, Locale()), ElementsAre(ExportRow{"", "Bau", "eins", ""}));

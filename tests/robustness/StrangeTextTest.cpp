@@ -126,8 +126,9 @@ TEST_P(StrangeTextTest, SurvivesStoringSavingLoadingAndExport) {
     for (std::size_t cell = 0; cell < 4; ++cell) {
         const std::size_t at = rowStart + 1 + 3 * cell;
         EXPECT_EQ(lines[at], "      <td>");
-        // None of these texts holds allowed markup: "<", ">" and "&" are references, and control
-        // characters the replacement character.
+        // None of these texts holds allowed markup: "<", ">" and "&" are references, a C0 control
+        // is U+10FFFD and its caret letter, as in the register file, and DEL the replacement
+        // character.
         std::string shown;
         for (char c : cells[cell]) {
             const auto byte = static_cast<unsigned char>(c);
@@ -135,7 +136,10 @@ TEST_P(StrangeTextTest, SurvivesStoringSavingLoadingAndExport) {
                 shown += "<br />";
             } else if (c == '<' || c == '>' || c == '&') {
                 shown += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
-            } else if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+            } else if (byte < 0x20 && c != '\t' && c != '\n') {
+                shown += "\xF4\x8F\xBF\xBD";
+                shown += static_cast<char>('@' + byte);
+            } else if (byte == 0x7F) {
                 shown += "\xEF\xBF\xBD";
             } else {
                 shown += c;
