@@ -105,7 +105,7 @@ TEST_F(WriteUnsavedCopyTest, WritesTheWholeRegisterIntoAFolderItMakes) {
     const std::string folder = FFolder + "/state/kolvaro/unsaved";
     cds1.SetFilter("Titel = 'Beschluss 2'");
     cds1.SetFiltered(true);
-    const std::string copy = app::WriteUnsavedCopy(cds1, "/daten/liste.xml", folder, FNoon);
+    const std::string copy = app::WriteUnsavedCopy(cds1, "/daten/liste.xml", {folder}, FNoon);
     EXPECT_EQ(copy, folder + "/liste-20260307-120000.xml");
     EXPECT_EQ(Titles(copy), (std::vector<std::string>{"Beschluss 1", "Beschluss 2", "Beschluss 3"}))
         << "every record, whatever the filter lets through";
@@ -119,7 +119,7 @@ TEST_F(WriteUnsavedCopyTest, NeverReplacesAnEarlierCopyOrALinkThere) {
     std::ofstream(earlier) << "frueher";
     fs::create_symlink(FFolder + "/nirgends.xml", folder + "/liste-20260307-120000-2.xml");
 
-    const std::string copy = app::WriteUnsavedCopy(cds1, FFolder + "/liste.xml", folder, FNoon);
+    const std::string copy = app::WriteUnsavedCopy(cds1, FFolder + "/liste.xml", {folder}, FNoon);
     EXPECT_EQ(copy, folder + "/liste-20260307-120000-3.xml");
     EXPECT_EQ(Read(earlier), "frueher");
     EXPECT_FALSE(fs::exists(FFolder + "/nirgends.xml"));
@@ -128,7 +128,7 @@ TEST_F(WriteUnsavedCopyTest, NeverReplacesAnEarlierCopyOrALinkThere) {
 
 TEST_F(WriteUnsavedCopyTest, FolderThatCannotBeMadeFails) {
     std::ofstream(FFolder + "/datei") << "x";
-    EXPECT_ANY_THROW(app::WriteUnsavedCopy(cds1, "", FFolder + "/datei/unsaved", FNoon));
+    EXPECT_ANY_THROW(app::WriteUnsavedCopy(cds1, "", {FFolder + "/datei/unsaved"}, FNoon));
 }
 
 }  // namespace
