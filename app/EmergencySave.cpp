@@ -47,8 +47,7 @@ std::string WriteUnsavedCopy(reg::Register& cds1, const std::string& fileName, c
     localtime_r(&now, &localTime);
     // The copy's name always differs from the register file's by its time.
     return platform::WriteNewFile(
-        place.folder,
-        [&](int attempt) { return UnsavedCopyName(fileName, localTime, attempt, place.marked); },
+        place.folder, [&](int attempt) { return UnsavedCopyName(fileName, localTime, attempt, place.marked); },
         [&cds1](const platform::ByteSink& sink) { cds1.SaveToStream(sink); }, 0600);
 }
 

@@ -41,8 +41,8 @@ void AnswerLogout(TformMain& formMain, LogoutRequest& request) {
 void EndBySignal(TformMain& formMain, int signalNumber) {
     reg::Register& cds1 = formMain.DataSet();
     if (formMain.HasUnsavedChanges() && cds1.Active()) {
-        const UnsavedCopyOutcome outcome = KeepUnsavedCopy(
-            cds1, formMain.FileName(), UnsavedCopyPlaces(formMain.FileName()), std::time(nullptr));
+        const UnsavedCopyOutcome outcome =
+            KeepUnsavedCopy(cds1, formMain.FileName(), UnsavedCopyPlaces(formMain.FileName()), std::time(nullptr));
         if (outcome.copy) {
             std::fprintf(stderr, "%s\n", outcome.copy->c_str());
         } else {

@@ -9,8 +9,8 @@
 
 #include "platform/ByteBuffer.h"
 #include "platform/FileDescriptor.h"
-#include "platform/ReadFile.h"
 #include "platform/PreviousVersion.h"
+#include "platform/ReadFile.h"
 #include "platform/SystemError.h"
 
 namespace platform {

@@ -131,6 +131,9 @@ protected:
                 horizon *= 0.9;
             }
             const std::string now = ReadFile(FTarget);
+            if (backupKind == Backup::Copy && !CopiesAreWhole(oldBytes)) {
+                FAIL() << "run " << run << " (seed " << seed << ") left a copy that is cut off under its own name";
+            }
             if (backupKind == Backup::Copy && now != oldBytes && !CopiesHold(oldBytes)) {
                 FAIL() << "run " << run << " (seed " << seed << ") changed the file without a copy of the old version";
             }
@@ -180,6 +183,18 @@ protected:
             }
         }
         return false;
+    }
+
+    // Whether every copy under a name of its own (not a hidden temporary one) holds `bytes`.
+    bool CopiesAreWhole(const std::string& bytes) const {
+        if (std::filesystem::exists(FCopies)) {
+            for (const auto& entry : std::filesystem::directory_iterator(FCopies)) {
+                if (!entry.path().filename().string().starts_with(".") && ReadFile(entry.path()) != bytes) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     // Whether a file other than the target and its backup holds `bytes`.
@@ -244,7 +259,8 @@ TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {
 }
 
 // A writable file in a folder that takes no new file is rewritten in place: a kill meanwhile may
-// cut it off, but never before the copy of the old version is complete and synced.
+// cut it off, but never before the copy of the old version is complete and synced; and a copy
+// under its own name is always complete.
 TEST_F(SaveKillTest, RegisterFileRewrittenInPlaceAlwaysHasAWholeVersion) {
     const std::string shared = FFolder.File("geteilt");
     const std::string state = FFolder.File("zustand");
