@@ -29,6 +29,7 @@ void TformMain::OpenFileAtStart(const std::string& fileName) {
             // As in an editor: a name that is not yet a file is the file "Speichern" creates.
             FUi->mnuSpeichern->setEnabled(true);
             FFileName = fileName;
+            FFileIdentity.reset();
             return;
         }
         try {
@@ -47,6 +48,8 @@ void TformMain::OpenRegisterFile(const std::string& fileName) {
     cds1.SetFilter("");
     cds1.SetFiltered(false);
     MarkFilterPanel("alle");
+    // Taken before reading, so that a change while the file is read counts as another's.
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(fileName);
     cds1.LoadFromFile(fileName);
     FUi->mnuSpeichern->setEnabled(true);
     FUi->mnuSpeichernunter->setEnabled(true);
@@ -56,6 +59,7 @@ void TformMain::OpenRegisterFile(const std::string& fileName) {
     FillChoiceLists();
     FillTitleList();
     FFileName = fileName;
+    FFileIdentity = identity;
 }
 
 void TformMain::mnuSpeichernClick() {
@@ -65,8 +69,9 @@ void TformMain::mnuSpeichernClick() {
             platform::ShowPlainMessage(FDialogs, "Speichern nicht möglich.\rEvtl. \"Speichern unter\" wählen");
             return;
         }
-        SaveRegister(FFileName);
-        FModified = 0;
+        if (SaveToCurrentFile()) {
+            FModified = 0;
+        }
     });
 }
 
@@ -94,6 +99,22 @@ void TformMain::SaveRegister(const std::string& fileName) {
     // Saving drops a pending new record; it is begun again so that the boxes, which still show
     // it, and the record that "Übernehmen" stores stay one.
     app::KeepingPendingRecord(cds1, [&] { cds1.SaveToFile(fileName); });
+    FFileIdentity = platform::IdentityOf(fileName);
+}
+
+bool TformMain::SaveToCurrentFile() {
+    cds1.CheckActive();
+    // As editors do: a version that another program saved since is replaced only when the user
+    // says so. A file that has gone loses nothing by the save.
+    const std::optional<platform::FileIdentity> now = platform::IdentityOf(FFileName);
+    if (now && now != FFileIdentity &&
+        !platform::AskQuestion(FDialogs, "Die Datei " + FFileName +
+                                             " wurde seit dem Öffnen von einem anderen Programm geändert. Trotzdem "
+                                             "speichern und die andere Fassung ersetzen?")) {
+        return false;
+    }
+    SaveRegister(FFileName);
+    return true;
 }
 
 bool TformMain::AskSaveChanges() {
@@ -101,11 +122,9 @@ bool TformMain::AskSaveChanges() {
         return true;
     }
     if (platform::AskQuestion(FDialogs, "Die Daten speichern?")) {
-        if (!FFileName.empty()) {
-            SaveRegister(FFileName);
-        } else if (!SaveAs()) {
-            // A cancelled "Speichern unter" is a save that did not happen: the changes stay
-            // marked and the calling command ends, as after a failed save.
+        // A cancelled "Speichern unter", or another program's version kept, is a save that did
+        // not happen: the changes stay marked and the calling command ends, as after a failed save.
+        if (!FFileName.empty() ? !SaveToCurrentFile() : !SaveAs()) {
             return false;
         }
     }

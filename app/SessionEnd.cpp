@@ -41,12 +41,14 @@ void AnswerLogout(TformMain& formMain, LogoutRequest& request) {
 void EndBySignal(TformMain& formMain, int signalNumber) {
     reg::Register& cds1 = formMain.DataSet();
     if (formMain.HasUnsavedChanges() && cds1.Active()) {
-        try {
-            const std::string copy =
-                WriteUnsavedCopy(cds1, formMain.FileName(), UnsavedCopyFolder(), std::time(nullptr));
-            std::fprintf(stderr, "%s\n", copy.c_str());
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "kolvaro: %s\n", error.what());
+        const UnsavedCopyOutcome outcome =
+            KeepUnsavedCopy(cds1, formMain.FileName(), UnsavedCopyPlaces(formMain.FileName()), std::time(nullptr));
+        if (outcome.copy) {
+            std::fprintf(stderr, "%s\n", outcome.copy->c_str());
+        } else {
+            for (const std::string& failure : outcome.failures) {
+                std::fprintf(stderr, "kolvaro: %s\n", failure.c_str());
+            }
         }
     }
     std::fflush(stderr);

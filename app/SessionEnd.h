@@ -28,8 +28,8 @@ public:
 void AnswerLogout(TformMain& formMain, LogoutRequest& request);
 
 // Ends the program on SIGTERM, SIGHUP or SIGINT. Applied changes not yet saved are first written
-// as a copy to the program's "unsaved" folder, never to the register file itself, and the copy's
-// path goes to standard error.
+// as a copy to the first of UnsavedCopyPlaces() that takes it, never to the register file
+// itself, and the copy's path goes to standard error; where none takes it, each place's failure.
 void EndBySignal(TformMain& formMain, int signalNumber);
 
 // How the main window meets the end of the desktop session and the signals that end a program.

@@ -12,6 +12,7 @@
 #include "app/TitleList.h"
 #include "filtering/ChoiceLists.h"
 #include "platform/DialogService.h"
+#include "platform/FileIdentity.h"
 #include "platform/LocaleServices.h"
 #include "register/Register.h"
 
@@ -101,6 +102,9 @@ private:
     // "Speichern unter" without its guard; false when the dialog was cancelled.
     bool SaveAs();
     void SaveRegister(const std::string& fileName);
+    // Saves to FFileName; false when the file was changed by another program since it was read
+    // or written here and the user keeps that version.
+    bool SaveToCurrentFile();
     // "Öffnen" after its dialog: filter off, "alle" framed, load, refresh, remember the name.
     void OpenRegisterFile(const std::string& fileName);
     void ApplyFilter(std::string filterText, std::string_view filterKey);
@@ -127,6 +131,8 @@ private:
     reg::Register cds1;
     std::int32_t FModified = 0;
     std::string FFileName;
+    // FFileName's file as it was read or last written here; nothing when there was none.
+    std::optional<platform::FileIdentity> FFileIdentity;
     app::FileDialog OpenDialog1;
     app::FileDialog SaveDialog1;
     app::FileDialog SaveDialog2;

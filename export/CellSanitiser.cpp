@@ -9,11 +9,8 @@
 
 #include "export/HtmlNamedReferences.h"
 #include "platform/TextScan.h"
-<<<<<<< HEAD
 #include "platform/XmlCharacters.h"
-=======
 #include "register/DataPacketForm.h"
->>>>>>> h17-export
 
 namespace exporter {
 

@@ -189,6 +189,10 @@ void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows
     try {
         platform::WriteFileAtomically(path, produce, {.keepBackup = false});
     } catch (const std::system_error& error) {
+        // A folder that is not there: the file cannot be made, in the words a save uses for it.
+        if (error.code().value() == ENOENT) {
+            throw ExportError("Cannot create file " + path);
+        }
         throw ExportError(IoErrorText(error.code().value()));
     }
 }

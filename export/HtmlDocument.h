@@ -15,7 +15,8 @@ inline constexpr std::string_view kDefaultProductUrl = "https://kolvaro.example.
 std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl = kDefaultProductUrl);
 
 // Writes the document to `path` atomically. Throws ExportError with "File access denied",
-// "Disk full" or "I/O error <code>"; the existing file is untouched and nothing is left behind.
+// "Disk full", "I/O error <code>" or, for a folder that is not there, "Cannot create file
+// <path>"; the existing file is untouched and nothing is left behind.
 void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows,
                      std::string_view productUrl = kDefaultProductUrl);
 

@@ -4,46 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <random>
-#include <utility>
 
-#include "platform/FileMetadata.h"
 #include "platform/InPlaceWrite.h"
+#include "platform/PreviousVersion.h"
 #include "platform/ReadFile.h"
 #include "platform/SystemError.h"
+#include "platform/TemporaryFile.h"
 
 namespace platform {
 
 namespace {
-
-constexpr int kNoFault = -1;
-std::atomic<int> injectedStep{kNoFault};
-std::atomic<int> injectedErrno{0};
-
-// True (with errno set) when a test asked this step to fail.
-bool FaultInjected(AtomicFileStep step) {
-    if (injectedStep.load(std::memory_order_relaxed) != static_cast<int>(step)) {
-        return false;
-    }
-    errno = injectedErrno.load(std::memory_order_relaxed);
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Follows symbolic links to the path that is finally replaced, so the links stay links. A
 // dangling link resolves to the path it names, which is then created.
@@ -68,196 +39,6 @@ std::string ResolveLinks(const std::string& path) {
         current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
     }
     Fail(ELOOP, "Cannot resolve " + path);
-}
-
-std::string UniqueSuffix() {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    char text[40];
-    std::snprintf(text, sizeof text, ".%x%x%x.tmp", static_cast<unsigned>(getpid()), seed,
-                  counter.fetch_add(1, std::memory_order_relaxed));
-    return text;
-}
-
-// A hidden name next to `target`; long names are shortened so the result stays a valid name.
-std::string TemporaryName(const std::string& target) {
-    constexpr std::size_t kMaxBase = 180;
-    std::string base = NameOf(target);
-    if (base.size() > kMaxBase) {
-        base.resize(kMaxBase);
-    }
-    return FolderOf(target) + "/." + base + UniqueSuffix();
-}
-
-// A temporary file that is removed again unless it was renamed into place.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-        if (!FPath.empty()) {
-            ::unlink(FPath.c_str());
-        }
-    }
-
-    // `existing` is the status of the file at `existingPath`, whose owner, mode and attributes
-    // the new file takes; null for none.
-    void Create(const std::string& target, const struct stat* existing, const std::string& existingPath) {
-        FTarget = target;
-        CreateUnnamed();
-        constexpr int kAttempts = 100;
-        for (int attempt = 0; FFd < 0 && attempt < kAttempts; ++attempt) {
-            const std::string name = TemporaryName(target);
-            if (FaultInjected(AtomicFileStep::Create)) {
-                break;
-            }
-            // 0666 goes through the umask, as for any newly created file.
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                FFd = fd;
-                FPath = name;
-                break;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        if (FFd < 0) {
-            FailWithErrno("Cannot create a temporary file for", target);
-        }
-        if (existing != nullptr) {
-            CopyFileMetadata(existingPath, *existing, FFd);
-        }
-    }
-
-    void Write(std::string_view bytes) {
-        const char* data = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = FaultInjected(AtomicFileStep::Write) ? -1 : ::write(FFd, data, left);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                FailWithErrno("Cannot write", FPath);
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        // An empty file still passes the write step, so a fault there is seen for it too.
-        if (bytes.empty() && FaultInjected(AtomicFileStep::Write)) {
-            FailWithErrno("Cannot write", FPath);
-        }
-        FWritten += bytes.size();
-    }
-
-    // Asks the system to start writing the last `count` bytes to the disk now, so that a file
-    // written in pieces is mostly on its way when Sync waits for all of it. Only a hint: Sync
-    // still gives the guarantee and reports any error, so its own result does not matter.
-    void StartWriteback([[maybe_unused]] std::size_t count) {
-#if defined(SYNC_FILE_RANGE_WRITE)
-        ::sync_file_range(FFd, static_cast<off_t>(FWritten - count), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
-#endif
-    }
-
-    void Sync() {
-        int result;
-        do {
-            result = FaultInjected(AtomicFileStep::Sync) ? -1 : ::fsync(FFd);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            FailWithErrno("Cannot sync", FPath);
-        }
-    }
-
-    void Close() {
-        if (FPath.empty()) {
-            GiveName();
-        }
-        const int fd = FFd;
-        FFd = -1;
-        if (FaultInjected(AtomicFileStep::Close)) {
-            const int error = errno;
-            ::close(fd);
-            Fail(error, "Cannot close " + FPath);
-        }
-        // On Linux the descriptor is released even when close reports EINTR.
-        if (::close(fd) != 0 && errno != EINTR) {
-            FailWithErrno("Cannot close", FPath);
-        }
-    }
-
-    // Hands the closed file over to the caller, who then removes or renames it.
-    std::string Release() {
-        return std::exchange(FPath, std::string());
-    }
-
-    void RenameTo(const std::string& target, AtomicFileStep step) {
-        if (FaultInjected(step) || ::rename(FPath.c_str(), target.c_str()) != 0) {
-            FailWithErrno("Cannot rename", FPath);
-        }
-        FPath.clear();
-    }
-
-private:
-    // A file without a name in the target's folder: a save killed before it is named leaves
-    // nothing behind. Where the file system cannot make one, the named way is taken.
-    void CreateUnnamed() {
-#if defined(O_TMPFILE)
-        if (!FaultInjected(AtomicFileStep::Create)) {
-            const int fd = ::open(FolderOf(FTarget).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            // It is named through /proc, which a sandbox or an early boot may lack.
-            struct stat named {};
-            if (fd >= 0 && !FaultInjected(AtomicFileStep::Name) && ::stat(DescriptorPath(fd).c_str(), &named) == 0) {
-                FFd = fd;
-            } else if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-#endif
-    }
-
-    // Links the unnamed file into the folder under a temporary name, just before it is renamed
-    // into place.
-    void GiveName() {
-        const std::string descriptor = DescriptorPath(FFd);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = TemporaryName(FTarget);
-            if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                FPath = name;
-                return;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        const int error = errno;
-        ::close(std::exchange(FFd, -1));
-        Fail(error, "Cannot create a temporary file for " + FTarget);
-    }
-
-    static std::string DescriptorPath(int fd) {
-        return "/proc/self/fd/" + std::to_string(fd);
-    }
-
-    int FFd = -1;
-    std::string FPath;
-    std::string FTarget;
-    std::size_t FWritten = 0;
-};
-
-void SyncFolder(const std::string& folder) {
-    // The rename has happened; a folder that cannot be synced (some file systems refuse) does not
-    // undo it, so this is best effort.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // A second name for the file about to be replaced, made before the rename and moved to
@@ -323,8 +104,11 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         FailWithErrno("Cannot write", path);
     }
-    if (exists && options.rewriteInPlace && ::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) != 0 &&
-        errno == EACCES) {
+    // A file with more names than this one would lose them to a new file: every name is to see the
+    // new version.
+    if (exists && options.rewriteInPlace &&
+        (existing.st_nlink > 1 ||
+         (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES))) {
         WriteFileInPlace(target, produce, options.sync);
         return;
     }
@@ -360,27 +144,20 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
         }
         throw;
     }
-    // The new file is in place: the save has succeeded. A backup that cannot take its name now
-    // is dropped rather than reported as a failed save.
-    if (!backupLink.empty() && ::rename(backupLink.c_str(), (target + "~").c_str()) != 0) {
-        ::unlink(backupLink.c_str());
+    // The new file is in place. The previous version takes its place as the backup, beside the
+    // file or else in the state folder; where it can go to neither, the old file is put back,
+    // since a save never loses the previous version.
+    if (!backupLink.empty()) {
+        try {
+            NamePreviousVersion(backupLink, target, options.sync);
+        } catch (...) {
+            ::rename(backupLink.c_str(), target.c_str());
+            throw;
+        }
     }
     if (options.sync) {
         SyncFolder(FolderOf(target));
     }
 }
-
-namespace testing {
-
-void SetAtomicFileFault(AtomicFileStep step, int errnoValue) {
-    injectedErrno.store(errnoValue, std::memory_order_relaxed);
-    injectedStep.store(static_cast<int>(step), std::memory_order_relaxed);
-}
-
-void ClearAtomicFileFault() {
-    injectedStep.store(kNoFault, std::memory_order_relaxed);
-}
-
-}  // namespace testing
 
 }  // namespace platform

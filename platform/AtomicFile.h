@@ -8,12 +8,14 @@
 namespace platform {
 
 struct AtomicWriteOptions {
-    // Keep the file being replaced as "<name>~" (one generation).
+    // Keep the file being replaced as "<name>~" (one generation), or where that name cannot be
+    // had, in the state folder (NamePreviousVersion); the write fails when it can go to neither.
     bool keepBackup = false;
     // fsync the file and its folder; off only where a test or benchmark asks.
     bool sync = true;
     // Where the folder takes no new file but the file itself may be written (a shared folder),
-    // rewrite it in place after keeping a copy of it (WriteFileInPlace) instead of failing.
+    // rewrite it in place after keeping a copy of it (WriteFileInPlace) instead of failing; so
+    // too a file with several hard links, which all keep naming it.
     bool rewriteInPlace = false;
 };
 

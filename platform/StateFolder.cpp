@@ -27,13 +27,20 @@ std::string HomeFromUserDatabase() {
 
 }  // namespace
 
+std::string HomeFolder(const char* home) {
+    return home != nullptr && home[0] != '\0' ? home : HomeFromUserDatabase();
+}
+
+std::string HomeFolder() {
+    return HomeFolder(std::getenv("HOME"));
+}
+
 std::string ProgramStateFolder(const char* xdgStateHome, const char* home) {
     std::filesystem::path base;
     if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
         base = xdgStateHome;
     } else {
-        base = std::filesystem::path(home != nullptr && home[0] != '\0' ? home : HomeFromUserDatabase()) / ".local" /
-               "state";
+        base = std::filesystem::path(HomeFolder(home)) / ".local" / "state";
     }
     return (base / "kolvaro").lexically_normal().string();
 }
@@ -59,16 +66,29 @@ void MakeFolders(const std::string& folder) {
     }
 }
 
+std::string ShortenedStem(const std::string& stem, std::size_t suffixBytes) {
+    if (stem.size() + suffixBytes <= kMaxNameBytes) {
+        return stem;
+    }
+    std::size_t length = suffixBytes < kMaxNameBytes ? kMaxNameBytes - suffixBytes : 0;
+    // Never through a character: step back over the continuation bytes of the one cut.
+    while (length > 0 && (static_cast<unsigned char>(stem[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return stem.substr(0, length);
+}
+
 std::string StampedCopyName(const std::string& stem, const std::tm& localTime, int attempt,
                             const std::string& extension) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &localTime);
-    std::string name = stem + stamp;
+    std::string suffix = stamp;
     if (attempt > 1) {
-        name += '-';
-        name += std::to_string(attempt);
+        suffix += '-';
+        suffix += std::to_string(attempt);
     }
-    return name + extension;
+    suffix += extension;
+    return ShortenedStem(stem, suffix.size()) + suffix;
 }
 
 }  // namespace platform

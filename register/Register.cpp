@@ -439,6 +439,14 @@ void Register::SaveToFile(const std::string& fileName) {
     }
 }
 
+void Register::SaveToStream(const std::function<void(std::string_view)>& sink) {
+    if (!Active()) {
+        return;
+    }
+    LeaveEdit();
+    WriteDataPacket(FImpl->image, sink);
+}
+
 void Register::Open(RegisterImage image) {
     Impl& impl = *FImpl;
     if (FFiltered && !impl.expression) {

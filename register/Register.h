@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ public:
     // --- file ---
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
+    // The bytes that SaveToFile writes, handed to `sink` in pieces; leaves an open edit first.
+    // Hands nothing while the register is closed.
+    void SaveToStream(const std::function<void(std::string_view)>& sink);
 
     // --- direct reads for the refresh routines, equal to walking the view by position ---
     // The record at a position 1..count of the view, or nullptr.

@@ -33,6 +33,7 @@ struct NameRow {
     const char* fileName;
     int attempt;
     const char* copyName;
+    bool marked = false;
 };
 
 void PrintTo(const NameRow& row, std::ostream* os) {
@@ -43,7 +44,7 @@ class UnsavedCopyNameTest : public testing::TestWithParam<NameRow> {};
 
 TEST_P(UnsavedCopyNameTest, NamesTheRegisterAndTheTime) {
     const NameRow& row = GetParam();
-    EXPECT_EQ(app::UnsavedCopyName(row.fileName, At(2026, 3, 7, 9, 5, 1), row.attempt), row.copyName);
+    EXPECT_EQ(app::UnsavedCopyName(row.fileName, At(2026, 3, 7, 9, 5, 1), row.attempt, row.marked), row.copyName);
 }
 
 const NameRow kNames[] = {
@@ -53,6 +54,7 @@ const NameRow kNames[] = {
     {"NameWithoutExtension", "/daten/Liste", 1, "Liste-20260307-090501.xml"},
     {"NoRegisterFileYet", "", 1, "unbenannt-20260307-090501.xml"},
     {"SecondCopyInTheSameSecond", "/daten/liste.xml", 2, "liste-20260307-090501-2.xml"},
+    {"OutsideTheStateFolderTheNameSaysWhatItIs", "/daten/liste.xml", 1, "liste-ungesichert-20260307-090501.xml", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EmergencySave, UnsavedCopyNameTest, testing::ValuesIn(kNames),
@@ -105,11 +107,13 @@ TEST_F(WriteUnsavedCopyTest, WritesTheWholeRegisterIntoAFolderItMakes) {
     const std::string folder = FFolder + "/state/kolvaro/unsaved";
     cds1.SetFilter("Titel = 'Beschluss 2'");
     cds1.SetFiltered(true);
-    const std::string copy = app::WriteUnsavedCopy(cds1, "/daten/liste.xml", folder, FNoon);
+    const std::string copy = app::WriteUnsavedCopy(cds1, "/daten/liste.xml", {folder}, FNoon);
     EXPECT_EQ(copy, folder + "/liste-20260307-120000.xml");
     EXPECT_EQ(Titles(copy), (std::vector<std::string>{"Beschluss 1", "Beschluss 2", "Beschluss 3"}))
         << "every record, whatever the filter lets through";
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
 TEST_F(WriteUnsavedCopyTest, NeverReplacesAnEarlierCopyOrALinkThere) {
@@ -119,7 +123,7 @@ TEST_F(WriteUnsavedCopyTest, NeverReplacesAnEarlierCopyOrALinkThere) {
     std::ofstream(earlier) << "frueher";
     fs::create_symlink(FFolder + "/nirgends.xml", folder + "/liste-20260307-120000-2.xml");
 
-    const std::string copy = app::WriteUnsavedCopy(cds1, FFolder + "/liste.xml", folder, FNoon);
+    const std::string copy = app::WriteUnsavedCopy(cds1, FFolder + "/liste.xml", {folder}, FNoon);
     EXPECT_EQ(copy, folder + "/liste-20260307-120000-3.xml");
     EXPECT_EQ(Read(earlier), "frueher");
     EXPECT_FALSE(fs::exists(FFolder + "/nirgends.xml"));
@@ -128,7 +132,7 @@ TEST_F(WriteUnsavedCopyTest, NeverReplacesAnEarlierCopyOrALinkThere) {
 
 TEST_F(WriteUnsavedCopyTest, FolderThatCannotBeMadeFails) {
     std::ofstream(FFolder + "/datei") << "x";
-    EXPECT_ANY_THROW(app::WriteUnsavedCopy(cds1, "", FFolder + "/datei/unsaved", FNoon));
+    EXPECT_ANY_THROW(app::WriteUnsavedCopy(cds1, "", {FFolder + "/datei/unsaved"}, FNoon));
 }
 
 }  // namespace

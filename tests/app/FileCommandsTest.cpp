@@ -1,6 +1,12 @@
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "app/CommandLine.h"
 #include "app/DocumentsFolder.h"
@@ -274,6 +280,136 @@ TEST_F(FileCommandsTest, FileThatCannotBeCreatedKeepsNameAndFlag) {
     EXPECT_TRUE(form.FileName().empty());
     EXPECT_EQ(form.Modified(), 1);
     EXPECT_TRUE(Menu("mnuSpeichern")->isEnabled());
+}
+
+// --- another program's version ---
+
+std::string ContentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string ChangedElsewhereText(const std::string& path) {
+    return "Die Datei " + path +
+           " wurde seit dem Öffnen von einem anderen Programm geändert. Trotzdem speichern und die andere Fassung "
+           "ersetzen?";
+}
+
+struct OtherWriterRow {
+    const char* name;
+    // What another program does to the register file at `path`.
+    std::function<void(const std::string& path)> change;
+};
+
+void PrintTo(const OtherWriterRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class OtherWriterTest : public FileCommandsTest, public testing::WithParamInterface<OtherWriterRow> {};
+
+// Whatever another program did to the file since it was read or written here, "Speichern" asks;
+// No keeps that version and the changes, Yes saves and keeps it as the backup; the next save,
+// of a file now as written here, asks nothing.
+TEST_P(OtherWriterTest, SpeichernAsksBeforeReplacingItAndKeepsItAsTheBackup) {
+    Load(kInMemory);
+    const std::string path = PathOf("verzeichnis.xml");
+    SaveAs(path);
+    ApplyNewRecord("Nachtrag");
+    GetParam().change(path);
+    const std::string otherVersion = ContentOf(path);
+
+    dialogs.Expect(Question(ChangedElsewhereText(path)), Answer::No);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(ContentOf(path), otherVersion);
+    EXPECT_EQ(form.Modified(), 1);
+
+    dialogs.Expect(Question(ChangedElsewhereText(path)), Answer::Yes);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Haushalt", "Feier", "Bühne", "Nachtrag"}));
+    EXPECT_EQ(ContentOf(path + "~"), otherVersion);
+    EXPECT_EQ(form.Modified(), 0);
+
+    ApplyNewRecord("Noch einer");
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(path).back(), "Noch einer");
+}
+
+const OtherWriterRow kOtherWriters[] = {
+    {"SavedByASecondKolvaro",
+     [](const std::string& path) {
+         platform::LocaleServices locale{"de_DE"};
+         reg::Register other(locale);
+         other.Open({{ToRecord({"10.05.2005", "", "Von nebenan", "", ""}, 1)}, 2});
+         other.SaveToFile(path);
+     }},
+    {"AppendedToInPlace", [](const std::string& path) { std::ofstream(path, std::ios::app) << "\n"; }},
+    // The same size and file: only the time tells, to the nanosecond.
+    {"TouchedOneNanosecondLater",
+     [](const std::string& path) {
+         struct stat status {};
+         ASSERT_EQ(stat(path.c_str(), &status), 0);
+         timespec times[2] = {status.st_atim, status.st_mtim};
+         if (++times[1].tv_nsec == 1'000'000'000) {
+             times[1].tv_nsec = 0;
+             ++times[1].tv_sec;
+         }
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, OtherWriterTest, testing::ValuesIn(kOtherWriters),
+                         [](const testing::TestParamInfo<OtherWriterRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A name given at start that was no file: a file made there since is another's.
+TEST_F(FileCommandsTest, FileCreatedElsewhereUnderTheNameGivenAtStartIsAskedAbout) {
+    const std::string path = PathOf("neu.xml");
+    form.OpenFileAtStart(path);
+    ApplyNewRecord("Erster Beschluss");
+    WriteRegisterFile("neu.xml", kOnDisk);
+
+    dialogs.Expect(Question(ChangedElsewhereText(path)), Answer::No);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Wahl", "Kasse"}));
+}
+
+// The question of closing leads to the same question; No there keeps the window open with the
+// changes, as a save that did not happen does.
+TEST_F(FileCommandsTest, ClosingKeepsTheWindowOpenWhenAnotherProgramsVersionIsKept) {
+    const std::string path = WriteRegisterFile("verzeichnis.xml", kOnDisk);
+    form.OpenFileAtStart(path);
+    ApplyNewRecord("Nachtrag");
+    std::ofstream(path, std::ios::app) << "\n";
+    const std::string otherVersion = ContentOf(path);
+
+    dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes)
+        .Expect(Question(ChangedElsewhereText(path)), Answer::No);
+    EXPECT_FALSE(form.close());
+    dialogs.VerifyAllUsed();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Modified(), 1);
+    EXPECT_EQ(ContentOf(path), otherVersion);
+}
+
+// A file that has gone since loses nothing by the save, and "Speichern unter" onto an existing
+// file replaces it as ever: neither asks.
+TEST_F(FileCommandsTest, RemovedFileAndSaveAsOntoAnotherFileAskNothing) {
+    const std::string path = WriteRegisterFile("verzeichnis.xml", kOnDisk);
+    form.OpenFileAtStart(path);
+    ApplyNewRecord("Nachtrag");
+    std::filesystem::remove(path);
+    Choose("mnuSpeichern");
+    dialogs.VerifyAllUsed();
+    EXPECT_EQ(TitlesInFile(path).back(), "Nachtrag");
+
+    const std::string other = WriteRegisterFile("anderes.xml", kOnDisk);
+    SaveAs(other);
+    EXPECT_EQ(TitlesInFile(other).back(), "Nachtrag");
 }
 
 // --- closing ---

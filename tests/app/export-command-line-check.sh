@@ -54,7 +54,7 @@ readonly refused="der Export überschreibt sie nicht."
 # expected status | expected first line of stderr | arguments (split at blanks)
 cases=(
     "1|kolvaro: Cannot open file $scratch/none.xml.|--export $scratch/none.xml $scratch/e1.htm"
-    "1|kolvaro: I/O error 2.|--export $register $scratch/no/folder.htm"
+    "1|kolvaro: Cannot create file $scratch/no/folder.htm.|--export $register $scratch/no/folder.htm"
     "2|kolvaro: --export braucht eine Registerdatei und eine Zieldatei|--export $register"
     "2|kolvaro: --filter nur mit --export|--filter x $register"
     "2|kolvaro: --export braucht eine Registerdatei und eine Zieldatei|--export $register --filter"

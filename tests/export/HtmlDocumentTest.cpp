@@ -157,13 +157,13 @@ TEST_F(WriteHtmlExportTest, LargeDocumentIsWrittenWhole) {
     EXPECT_TRUE(ReadBytes(target) == document);
 }
 
-TEST_F(WriteHtmlExportTest, MissingFolderReportsTheErrorCodeAndCreatesNothing) {
+TEST_F(WriteHtmlExportTest, MissingFolderCannotCreateTheFileAndCreatesNothing) {
     const fs::path target = FFolder / "missing" / "export.htm";
     try {
         WriteHtmlExport(target.string(), FRows);
         FAIL() << "no error";
     } catch (const ExportError& error) {
-        EXPECT_EQ(std::string(error.what()), "I/O error " + std::to_string(ENOENT));
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + target.string());
     }
     EXPECT_FALSE(fs::exists(FFolder / "missing"));
 }

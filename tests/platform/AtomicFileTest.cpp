@@ -300,9 +300,9 @@ TEST_F(AtomicFileTest, AnEmptyFilePassesTheWriteStepToo) {
 
 }  // namespace
 
-// A rewrite in place that fails half-way puts the old content back; the copy made first stays.
+// A rewrite in place that fails half-way puts the old content back; the copy made first, beside
+// the file where its folder takes one, stays.
 TEST_F(AtomicFileTest, FailedRewriteInPlacePutsTheOldContentBack) {
-    setenv("XDG_STATE_HOME", File("zustand").c_str(), 1);
     const std::string old(200000, 'a');
     Put(File("r.xml"), old);
     const auto produce = [](const platform::ByteSink& sink) {
@@ -310,11 +310,8 @@ TEST_F(AtomicFileTest, FailedRewriteInPlacePutsTheOldContentBack) {
         throw std::runtime_error("out of ideas");
     };
     EXPECT_THROW(platform::WriteFileInPlace(File("r.xml"), produce, false), std::runtime_error);
-    unsetenv("XDG_STATE_HOME");
 
     EXPECT_EQ(Get(File("r.xml")), old);
-    const fs::directory_iterator copies(File("zustand/kolvaro/backups"));
-    ASSERT_NE(copies, fs::directory_iterator());
-    EXPECT_EQ(Get(copies->path().string()), old);
-    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml", "zustand"}));
+    EXPECT_EQ(Get(File("r.xml~")), old);
+    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml", "r.xml~"}));
 }

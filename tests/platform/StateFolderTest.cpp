@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,6 +79,19 @@ TEST_F(MakeFoldersTest, FileInTheWayFails) {
     std::ofstream(FFolder + "/a") << "x";
     EXPECT_THROW(platform::MakeFolders(FFolder + "/a"), std::system_error);
     EXPECT_THROW(platform::MakeFolders(FFolder + "/a/b"), std::system_error);
+}
+
+// A copy of a file whose name is as long as a name may be still gets a valid name, cut at a
+// character and never through one.
+TEST(StampedCopyNameTest, NameTooLongForTheStampIsShortenedAtACharacter) {
+    std::tm time{};
+    time.tm_year = 126;
+    time.tm_mon = 2;
+    time.tm_mday = 1;
+    // 251 bytes; the 22 of "-20260301-000000-2.xml" leave room for 233, which would cut the "ä".
+    const std::string stem = std::string(232, 'x') + "\xc3\xa4" + std::string(17, 'y');
+    EXPECT_EQ(platform::StampedCopyName(stem, time, 2, ".xml"), std::string(232, 'x') + "-20260301-000000-2.xml");
+    EXPECT_EQ(platform::StampedCopyName("kurz", time, 1, ".xml"), "kurz-20260301-000000.xml");
 }
 
 }  // namespace

@@ -31,13 +31,13 @@ using robustness::Snapshot;
 using robustness::WriteFile;
 
 using robustness::Entry;
-enum class Fault { ReadOnlyFolder, MissingFolder, PathIsFolder, FullDisk };
+enum class Fault { ReadOnlyFolder, ReadOnlyFolderWritableFile, MissingFolder, PathIsFolder, FullDisk };
 
 struct FaultCase {
     std::string name;
     Entry entry;
     Fault fault;
-    // The export's text; a failed save always says "Cannot create file <name>".
+    // The export's text, %s for the path; a failed save always says "Cannot create file <name>".
     std::string exportError;
 };
 
@@ -110,12 +110,16 @@ TEST_P(DiskFaultTest, ReportsAndChangesNothing) {
     const std::string name = "Beschluesse.xml";
     std::string path;
     switch (row.fault) {
-        case Fault::ReadOnlyFolder: {
+        case Fault::ReadOnlyFolder:
+        case Fault::ReadOnlyFolderWritableFile: {
             const std::string folder = FFolder.File("nur-lesen");
             std::filesystem::create_directory(folder);
             path = folder + "/" + name;
             WriteFile(path, OldVersion(row.entry));
             WriteFile(path + "~", OlderVersion(row.entry));
+            if (row.fault == Fault::ReadOnlyFolderWritableFile) {
+                chmod(path.c_str(), 0666);
+            }
             chmod(folder.c_str(), 0555);
             break;
         }
@@ -143,25 +147,32 @@ TEST_P(DiskFaultTest, ReportsAndChangesNothing) {
     }
     const std::map<std::string, std::string> before = Snapshot(FFolder.Path());
 
-    const std::string error = row.fault == Fault::ReadOnlyFolder
+    const std::string error = row.fault == Fault::ReadOnlyFolder || row.fault == Fault::ReadOnlyFolderWritableFile
                                   ? AsUnprivilegedUser([&] { return Attempt(row.entry, path); })
                                   : Attempt(row.entry, path);
 
-    EXPECT_EQ(error, row.entry == Entry::RegisterSave ? "Cannot create file " + path : row.exportError);
+    std::string exportError = row.exportError;
+    if (const std::size_t at = exportError.find("%s"); at != std::string::npos) {
+        exportError.replace(at, 2, path);
+    }
+    EXPECT_EQ(error, row.entry == Entry::RegisterSave ? "Cannot create file " + path : exportError);
     EXPECT_EQ(Snapshot(FFolder.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DiskFaultTest,
-    testing::Values(FaultCase{"SaveIntoReadOnlyFolder", Entry::RegisterSave, Fault::ReadOnlyFolder, ""},
-                    FaultCase{"SaveIntoMissingFolder", Entry::RegisterSave, Fault::MissingFolder, ""},
-                    FaultCase{"SaveOverFolder", Entry::RegisterSave, Fault::PathIsFolder, ""},
-                    FaultCase{"SaveOntoFullDisk", Entry::RegisterSave, Fault::FullDisk, ""},
-                    FaultCase{"ExportIntoReadOnlyFolder", Entry::HtmlExport, Fault::ReadOnlyFolder,
-                              "File access denied"},
-                    FaultCase{"ExportIntoMissingFolder", Entry::HtmlExport, Fault::MissingFolder, "I/O error 2"},
-                    FaultCase{"ExportOverFolder", Entry::HtmlExport, Fault::PathIsFolder, "File access denied"},
-                    FaultCase{"ExportOntoFullDisk", Entry::HtmlExport, Fault::FullDisk, "Disk full"}),
+    testing::Values(
+        FaultCase{"SaveIntoReadOnlyFolder", Entry::RegisterSave, Fault::ReadOnlyFolder, ""},
+        FaultCase{"SaveIntoMissingFolder", Entry::RegisterSave, Fault::MissingFolder, ""},
+        FaultCase{"SaveOverFolder", Entry::RegisterSave, Fault::PathIsFolder, ""},
+        FaultCase{"SaveOntoFullDisk", Entry::RegisterSave, Fault::FullDisk, ""},
+        FaultCase{"ExportIntoReadOnlyFolder", Entry::HtmlExport, Fault::ReadOnlyFolder, "File access denied"},
+        // A page that may be written is not rewritten in place, as a register is there.
+        FaultCase{"ExportIntoReadOnlyFolderOntoWritablePage", Entry::HtmlExport, Fault::ReadOnlyFolderWritableFile,
+                  "File access denied"},
+        FaultCase{"ExportIntoMissingFolder", Entry::HtmlExport, Fault::MissingFolder, "Cannot create file %s"},
+        FaultCase{"ExportOverFolder", Entry::HtmlExport, Fault::PathIsFolder, "File access denied"},
+        FaultCase{"ExportOntoFullDisk", Entry::HtmlExport, Fault::FullDisk, "Disk full"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 struct InjectedCase {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +47,10 @@ struct KillFigures {
     int rewrittenInPart = 0;  // a file rewritten in place was cut off; its copy held the old version
 };
 
-// Where a save keeps the version it replaces.
-enum class Backup { None, Beside, Copy };
+// Where a save keeps the version it replaces: nowhere, beside as a second name or a copy made
+// during the save, a copy in the state folder made before rewriting in place, a copy beside
+// made before rewriting in place.
+enum class Backup { None, Beside, Copy, CopyBeside };
 
 // Runs `work` in a child process; kills it after `delay` unless `delay` is negative. Returns
 // whether the signal ended it; a child whose work threw fails the test.
@@ -131,12 +134,19 @@ protected:
                 horizon *= 0.9;
             }
             const std::string now = ReadFile(FTarget);
+            if (backupKind == Backup::Copy && !CopiesAreWhole(oldBytes)) {
+                FAIL() << "run " << run << " (seed " << seed << ") left a copy that is cut off under its own name";
+            }
             if (backupKind == Backup::Copy && now != oldBytes && !CopiesHold(oldBytes)) {
                 FAIL() << "run " << run << " (seed " << seed << ") changed the file without a copy of the old version";
             }
+            if (backupKind == Backup::CopyBeside && now != oldBytes &&
+                !(std::filesystem::exists(backup) && ReadFile(backup) == oldBytes)) {
+                FAIL() << "run " << run << " (seed " << seed << ") changed the file before its backup was complete";
+            }
             if (now == oldBytes) {
                 ++figures.keptOld;
-            } else if (backupKind == Backup::Copy && now != FNewBytes) {
+            } else if ((backupKind == Backup::Copy || backupKind == Backup::CopyBeside) && now != FNewBytes) {
                 ++figures.rewrittenInPart;
             } else if (now == FNewBytes) {
                 ++figures.gotNew;
@@ -180,6 +190,18 @@ protected:
             }
         }
         return false;
+    }
+
+    // Whether every copy under a name of its own (not a hidden temporary one) holds `bytes`.
+    bool CopiesAreWhole(const std::string& bytes) const {
+        if (std::filesystem::exists(FCopies)) {
+            for (const auto& entry : std::filesystem::directory_iterator(FCopies)) {
+                if (!entry.path().filename().string().starts_with(".") && ReadFile(entry.path()) != bytes) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     // Whether a file other than the target and its backup holds `bytes`.
@@ -244,7 +266,8 @@ TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {
 }
 
 // A writable file in a folder that takes no new file is rewritten in place: a kill meanwhile may
-// cut it off, but never before the copy of the old version is complete and synced.
+// cut it off, but never before the copy of the old version is complete and synced; and a copy
+// under its own name is always complete.
 TEST_F(SaveKillTest, RegisterFileRewrittenInPlaceAlwaysHasAWholeVersion) {
     const std::string shared = FFolder.File("geteilt");
     const std::string state = FFolder.File("zustand");
@@ -275,6 +298,32 @@ TEST_F(SaveKillTest, RegisterFileRewrittenInPlaceAlwaysHasAWholeVersion) {
         Backup::Copy);
 
     EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
+    EXPECT_GT(FFigures.gotNew, 0);
+}
+
+// A register with a second name is rewritten in place, so both names always show one file; the
+// backup beside it is complete before the file is touched.
+TEST_F(SaveKillTest, HardLinkedRegisterRewrittenInPlaceAlwaysHasAWholeVersion) {
+    const std::string linked = FFolder.File("verknuepft");
+    std::filesystem::create_directory(linked);
+    FTarget = linked + "/Beschluesse.xml";
+    const std::string secondName = FFolder.File("zweiter-name.xml");
+    const std::string oldBytes = reg::WriteDataPacket(robustness::SampleImage(1500, "alt", 200));
+    WriteFile(FTarget, oldBytes);
+    ASSERT_EQ(link(FTarget.c_str(), secondName.c_str()), 0);
+    const reg::RegisterImage newImage = robustness::SampleImage(3000, "neu", 200);
+    reg::Register cds1(FLocale);
+    cds1.Open(newImage);
+
+    KillDuringSaves(
+        oldBytes, [&] { cds1.SaveToFile(FTarget); }, Backup::CopyBeside);
+
+    EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
+    struct stat first {};
+    struct stat second {};
+    ASSERT_EQ(stat(FTarget.c_str(), &first), 0);
+    ASSERT_EQ(stat(secondName.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino) << "still one file under two names";
     EXPECT_GT(FFigures.gotNew, 0);
 }
 

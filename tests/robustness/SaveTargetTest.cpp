@@ -23,6 +23,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -320,6 +321,172 @@ TEST_F(SharedFolderTest, SaveWithoutRoomForTheCopyChangesNothing) {
 
     EXPECT_EQ(AttemptUnprivileged(Entry::RegisterSave, FTarget, locked), "Cannot create file " + FTarget);
     EXPECT_EQ(Snapshot(FFolder.Path()), before);
+}
+
+// Saves, as nobody, 25 times in place: the state folder keeps the previous versions of the
+// newest 20 saves of this register, and no other file there or among the emergency copies goes.
+TEST_F(SharedFolderTest, KeepsTheNewestTwentyCopiesOfARegister) {
+    const std::string unsaved = FState + "/kolvaro/unsaved";
+    fs::create_directories(FCopies);
+    fs::create_directories(unsaved);
+    const std::vector<std::string> others = {FCopies + "/Andere-20200101-000000.xml",
+                                             FCopies + "/Beschluesse-alt-20200101-000000.xml",
+                                             unsaved + "/Beschluesse-20200101-000000.xml"};
+    for (const std::string& other : others) {
+        WriteFile(other, OldVersion());
+    }
+    for (const std::string& folder : {FState + "/kolvaro", FCopies, unsaved}) {
+        GiveToNobody(folder);
+    }
+
+    const std::string error = AsUnprivilegedUser([&] {
+        setenv("XDG_STATE_HOME", FState.c_str(), 1);
+        for (int save = 0; save < 25; ++save) {
+            if (save > 0) {
+                FCds1.Append();
+                FCds1.SetFieldValues("Titel", "Nachtrag " + std::to_string(save));
+                FCds1.Post();
+            }
+            if (std::string error = Attempt(Entry::RegisterSave, FTarget); !error.empty()) {
+                return error;
+            }
+        }
+        return std::string();
+    });
+    ASSERT_EQ(error, "");
+
+    std::set<std::size_t> kept;
+    for (const std::string& name : Copies()) {
+        if (name.starts_with("Beschluesse-2")) {
+            const std::string copy = FCopies + "/" + name;
+            kept.insert(reg::ReadDataPacket(ReadFile(copy), copy).records.size());
+        }
+    }
+    // Before the first save the file held 3 records, before save k the 300 + k - 1 of save k - 1.
+    std::set<std::size_t> newest;
+    for (std::size_t count = 304; count <= 323; ++count) {
+        newest.insert(count);
+    }
+    EXPECT_EQ(kept, newest);
+    EXPECT_EQ(Copies().size(), 22u) << "the twenty and the two of other registers";
+    for (const std::string& other : others) {
+        EXPECT_TRUE(fs::exists(other)) << other;
+    }
+}
+
+// --- where the previous version goes ---
+
+struct BackupNameCase {
+    std::string name;
+    // Makes the register file in `folder`, which nobody owns, with something there that keeps
+    // "<file>~" from being had; returns its path, or "" where this machine cannot make it.
+    std::function<std::string(const std::string& folder)> make;
+};
+
+void PrintTo(const BackupNameCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string NobodysRegisterFile(const std::string& path) {
+    WriteFile(path, OldVersion());
+    GiveToNobody(path);
+    return path;
+}
+
+// With the "~" the name is one byte longer than a name may be.
+std::string MakeLongestName(const std::string& folder) {
+    return NobodysRegisterFile(folder + "/" + std::string(251, 'B') + ".xml");
+}
+
+std::string MakeFolderNamedLikeTheBackup(const std::string& folder) {
+    const std::string path = NobodysRegisterFile(folder + "/Beschluesse.xml");
+    fs::create_directory(path + "~");
+    return path;
+}
+
+// In a folder that all may write, with its sticky bit, as /tmp: another user's "<file>~" may not
+// be replaced.
+std::string MakeAnotherUsersBackupInAStickyFolder(const std::string& folder) {
+    if (!IsRoot()) {
+        return "";
+    }
+    const std::string shared = folder + "/alle";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string path = NobodysRegisterFile(shared + "/Beschluesse.xml");
+    WriteFile(path + "~", "Die Datei eines anderen");
+    return path;
+}
+
+class PreviousVersionTest : public SaveTargetTest, public testing::WithParamInterface<BackupNameCase> {
+protected:
+    void SetUp() override {
+        FPath = GetParam().make(NobodysFolder("ordner"));
+        if (FPath.empty()) {
+            GTEST_SKIP() << "this machine cannot make the scene";
+        }
+    }
+
+    std::string FPath;
+};
+
+TEST_P(PreviousVersionTest, GoesToTheStateFolderWhereItCannotGoBesideTheFile) {
+    const std::string state = NobodysFolder("zustand");
+    std::map<std::string, std::string> before = Snapshot(FFolder.Path());
+
+    ASSERT_EQ(AttemptUnprivileged(Entry::RegisterSave, FPath, state), "");
+
+    EXPECT_EQ(reg::ReadDataPacket(ReadFile(FPath), FPath).records, FCds1.AllRecords());
+    const std::string copies = state + "/kolvaro/backups";
+    ASSERT_TRUE(fs::is_directory(copies));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(copies)) {
+        kept.push_back(ReadFile(entry.path().string()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{OldVersion()});
+    std::map<std::string, std::string> after = Snapshot(FFolder.Path());
+    const std::string name = fs::path(FPath).lexically_relative(FFolder.Path()).string();
+    EXPECT_EQ(after[name + "~"], before[name + "~"]) << "what stands under the backup's name stays";
+    for (auto* entries : {&before, &after}) {
+        entries->erase(name);
+        std::erase_if(*entries, [](const auto& entry) { return entry.first.starts_with("zustand"); });
+    }
+    EXPECT_EQ(after, before) << "nothing else beside the file";
+}
+
+TEST_P(PreviousVersionTest, WhereNeitherTakesItTheSaveFailsAndChangesNothing) {
+    const std::string locked = NobodysFolder("gesperrt");
+    chmod(locked.c_str(), 0555);
+    const std::map<std::string, std::string> before = Snapshot(FFolder.Path());
+
+    EXPECT_EQ(AttemptUnprivileged(Entry::RegisterSave, FPath, locked + "/zustand"), "Cannot create file " + FPath);
+    EXPECT_EQ(Snapshot(FFolder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PreviousVersionTest,
+                         testing::Values(BackupNameCase{"LongestName", MakeLongestName},
+                                         BackupNameCase{"FolderNamedLikeTheBackup", MakeFolderNamedLikeTheBackup},
+                                         BackupNameCase{"AnotherUsersBackupInAStickyFolder",
+                                                        MakeAnotherUsersBackupInAStickyFolder}),
+                         [](const testing::TestParamInfo<BackupNameCase>& info) { return info.param.name; });
+
+// Every name of a hard-linked register sees the new version; the old one is the backup.
+TEST_F(SaveTargetTest, HardLinkedRegisterStaysLinked) {
+    const std::string folder = NobodysFolder("ordner");
+    const std::string path = NobodysRegisterFile(folder + "/Beschluesse.xml");
+    const std::string secondName = FFolder.File("zweiter-name.xml");
+    ASSERT_EQ(link(path.c_str(), secondName.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    ASSERT_EQ(AttemptUnprivileged(Entry::RegisterSave, path), "");
+
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(reg::ReadDataPacket(ReadFile(secondName), secondName).records, FCds1.AllRecords());
+    EXPECT_EQ(ReadFile(path + "~"), OldVersion());
 }
 
 // --- no /proc ---

@@ -1,21 +1,27 @@
 // The program ended by SIGTERM, SIGHUP or SIGINT keeps the applied records that were not saved
 // as a copy in its state folder, and never touches the register file.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/LocaleServices.h"
 #include "register/Register.h"
+#include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
 
@@ -46,16 +52,23 @@ class SignalEndFixture : public testing::Test {
 protected:
     // Starts the child, waits until it watches the signals, sends `signalNumbers` in order and
     // waits for its end. `hangupIgnored` starts it as `nohup` does.
+    // `settings` ("NAME=value") replace the environment's; `unprivileged` runs the child as nobody
+    // when this test runs as root.
     ChildEnd SignalChild(const std::vector<std::string>& arguments, const std::vector<int>& signalNumbers,
-                         bool hangupIgnored = false) {
+                         bool hangupIgnored = false, std::vector<std::string> settings = {},
+                         bool unprivileged = false) {
+        settings.push_back("XDG_STATE_HOME=" + FStateHome);
+        settings.emplace_back("QT_QPA_PLATFORM=offscreen");
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "XDG_STATE_HOME=", 15) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0) {
+            const std::string_view name(*entry, std::strcspn(*entry, "="));
+            if (std::none_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+                    return setting.starts_with(name) && setting.size() > name.size() && setting[name.size()] == '=';
+                })) {
                 environment.emplace_back(*entry);
             }
         }
-        environment.push_back("XDG_STATE_HOME=" + FStateHome);
-        environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+        environment.insert(environment.end(), settings.begin(), settings.end());
         std::vector<char*> envp;
         for (std::string& entry : environment) {
             envp.push_back(entry.data());
@@ -89,6 +102,10 @@ protected:
             close(ready[1]);
             if (freopen(errorFile.c_str(), "w", stderr) == nullptr) {
                 _exit(126);
+            }
+            if (unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(robustness::kNobody) != 0 || setuid(robustness::kNobody) != 0)) {
+                _exit(125);
             }
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -191,5 +208,108 @@ TEST_F(SignalEndFixture, HangupIgnoredAtTheStartStaysIgnored) {
     ASSERT_TRUE(fs::is_directory(FUnsaved));
     EXPECT_EQ(std::distance(fs::directory_iterator(FUnsaved), fs::directory_iterator()), 1);
 }
+
+// --- a state folder that takes no copy ---
+
+// Which of the places an emergency copy may go to take one; the others refuse it.
+struct PlaceRow {
+    const char* name;
+    bool registerFolder;
+    bool home;
+    bool temporary;
+    const char* copyIn;  // "" when none takes it
+};
+
+void PrintTo(const PlaceRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class UnsavedCopyPlaceTest : public SignalEndFixture, public testing::WithParamInterface<PlaceRow> {
+protected:
+    // A folder that the child, as nobody, may write or not: nobody's, or locked for all.
+    std::string Folder(const std::string& name, bool writable) {
+        const std::string folder = FFolder.File(name);
+        fs::create_directory(folder);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(folder.c_str(), robustness::kNobody, robustness::kNobody), 0);
+        }
+        chmod(folder.c_str(), writable ? 0755 : 0555);
+        return folder;
+    }
+};
+
+// The state folder here lies in a folder that nobody may write; the copy goes to the first place
+// that takes it, under a name that says what it is, and only that path is told. Where none
+// takes it, each place's failure is told.
+TEST_P(UnsavedCopyPlaceTest, CopyGoesToTheFirstPlaceThatTakesIt) {
+    const PlaceRow& row = GetParam();
+    const std::string locked = Folder("gesperrt", false);
+    FStateHome = locked + "/state";
+    const std::string registerFolder = Folder("ablage", true);
+    const std::string registerFile = registerFolder + "/liste.xml";
+    reg::Register writer(FLocale);
+    writer.Open(robustness::SampleImage(20, "alt"));
+    writer.SaveToFile(registerFile);
+    chmod(registerFile.c_str(), 0644);
+    chmod(registerFolder.c_str(), row.registerFolder ? 0755 : 0555);
+    const std::map<std::string, std::string> folders = {
+        {"ablage", registerFolder}, {"heim", Folder("heim", row.home)}, {"temp", Folder("temp", row.temporary)}};
+
+    const std::string runtime = Folder("laufzeit", true);
+    chmod(runtime.c_str(), 0700);
+    const ChildEnd end =
+        SignalChild({"--open", registerFile, "--apply", "Nachtrag"}, {SIGTERM}, false,
+                    {"HOME=" + folders.at("heim"), "TMPDIR=" + folders.at("temp"), "XDG_RUNTIME_DIR=" + runtime}, true);
+    std::vector<std::string> failures;
+    std::istringstream lines(end.errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("kolvaro: ")) {
+            failures.push_back(line);
+        }
+    }
+    chmod(registerFolder.c_str(), 0755);
+    ASSERT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << "status " << end.status << ":\n"
+                                                                            << end.errors;
+
+    std::vector<std::string> copies;
+    for (const auto& [name, folder] : folders) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.path() != registerFile &&
+                entry.path().filename().string().find("-ungesichert-") != std::string::npos) {
+                copies.push_back(entry.path().string());
+                EXPECT_EQ(name, row.copyIn) << entry.path();
+            }
+        }
+    }
+    if (std::string(row.copyIn).empty()) {
+        EXPECT_TRUE(copies.empty());
+        // One line for each of the four places.
+        ASSERT_EQ(failures.size(), 4U) << end.errors;
+        EXPECT_NE(failures[0].find(locked + "/state"), std::string::npos) << failures[0];
+        EXPECT_NE(failures[3].find(folders.at("temp")), std::string::npos) << failures[3];
+        return;
+    }
+    ASSERT_EQ(copies.size(), 1U) << end.errors;
+    const std::string& copy = copies.front();
+    EXPECT_NE(end.errors.find(copy + "\n"), std::string::npos) << end.errors;
+    EXPECT_TRUE(failures.empty()) << end.errors;
+    EXPECT_TRUE(
+        std::regex_match(fs::path(copy).filename().string(), std::regex(R"(liste-ungesichert-\d{8}-\d{6}\.xml)")))
+        << copy;
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    reg::Register reloaded(FLocale);
+    reloaded.LoadFromFile(copy);
+    EXPECT_EQ(reloaded.AllRecords().back().Titel, "Nachtrag");
+}
+
+const PlaceRow kPlaces[] = {
+    {"RegisterFolderNext", true, true, true, "ablage"},
+    {"HomeAfterTheRegisterFolder", false, true, true, "heim"},
+    {"TemporaryFolderLast", false, false, true, "temp"},
+    {"NoneTellsEachFailure", false, false, false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, UnsavedCopyPlaceTest, testing::ValuesIn(kPlaces),
+                         [](const testing::TestParamInfo<PlaceRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
