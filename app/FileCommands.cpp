@@ -108,9 +108,9 @@ bool TformMain::SaveToCurrentFile() {
     // says so. A file that has gone loses nothing by the save.
     const std::optional<platform::FileIdentity> now = platform::IdentityOf(FFileName);
     if (now && now != FFileIdentity &&
-        !platform::AskQuestion(FDialogs, "Die Datei " + FFileName +
-                                             " wurde seit dem Öffnen von einem anderen Programm geändert. Trotzdem "
-                                             "speichern und die andere Fassung ersetzen?")) {
+        !platform::AskConfirmation(FDialogs, "Die Datei " + FFileName +
+                                                 " wurde seit dem Öffnen von einem anderen Programm geändert. Trotzdem "
+                                                 "speichern und die andere Fassung ersetzen?")) {
         return false;
     }
     SaveRegister(FFileName);

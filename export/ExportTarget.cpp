@@ -10,7 +10,7 @@
 
 #include "export/ExportRows.h"
 #include "platform/FileDescriptor.h"
-#include "platform/SameFile.h"
+#include "platform/FileIdentity.h"
 #include "register/RegisterRoot.h"
 
 namespace exporter {

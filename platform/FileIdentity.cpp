@@ -20,4 +20,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return FileIdentity::Of(status);
 }
 
+bool IsSameFile(const std::string& first, const std::string& second) {
+    const std::optional<FileIdentity> a = IdentityOf(first);
+    const std::optional<FileIdentity> b = IdentityOf(second);
+    return a && b && a->SameFileAs(*b);
+}
+
 }  // namespace platform

@@ -28,4 +28,8 @@ struct FileIdentity {
 // it cannot be looked at).
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// Whether two paths name one existing file, through symbolic and hard links. False when either
+// cannot be looked up.
+bool IsSameFile(const std::string& first, const std::string& second);
+
 }  // namespace platform

@@ -15,6 +15,7 @@
 namespace app_tests {
 namespace {
 
+using testing_support::Confirmation;
 using testing_support::ErrorBox;
 using testing_support::FileDialogExpectation;
 using testing_support::OpenDialogXml;
@@ -318,13 +319,13 @@ TEST_P(OtherWriterTest, SpeichernAsksBeforeReplacingItAndKeepsItAsTheBackup) {
     GetParam().change(path);
     const std::string otherVersion = ContentOf(path);
 
-    dialogs.Expect(Question(ChangedElsewhereText(path)), Answer::No);
+    dialogs.Expect(Confirmation(ChangedElsewhereText(path)), Answer::No);
     Choose("mnuSpeichern");
     dialogs.VerifyAllUsed();
     EXPECT_EQ(ContentOf(path), otherVersion);
     EXPECT_EQ(form.Modified(), 1);
 
-    dialogs.Expect(Question(ChangedElsewhereText(path)), Answer::Yes);
+    dialogs.Expect(Confirmation(ChangedElsewhereText(path)), Answer::Yes);
     Choose("mnuSpeichern");
     dialogs.VerifyAllUsed();
     EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Haushalt", "Feier", "Bühne", "Nachtrag"}));
@@ -372,7 +373,7 @@ TEST_F(FileCommandsTest, FileCreatedElsewhereUnderTheNameGivenAtStartIsAskedAbou
     ApplyNewRecord("Erster Beschluss");
     WriteRegisterFile("neu.xml", kOnDisk);
 
-    dialogs.Expect(Question(ChangedElsewhereText(path)), Answer::No);
+    dialogs.Expect(Confirmation(ChangedElsewhereText(path)), Answer::No);
     Choose("mnuSpeichern");
     dialogs.VerifyAllUsed();
     EXPECT_EQ(TitlesInFile(path), (std::vector<std::string>{"Wahl", "Kasse"}));
@@ -388,7 +389,7 @@ TEST_F(FileCommandsTest, ClosingKeepsTheWindowOpenWhenAnotherProgramsVersionIsKe
     const std::string otherVersion = ContentOf(path);
 
     dialogs.Expect(Question("Die Daten speichern?"), Answer::Yes)
-        .Expect(Question(ChangedElsewhereText(path)), Answer::No);
+        .Expect(Confirmation(ChangedElsewhereText(path)), Answer::No);
     EXPECT_FALSE(form.close());
     dialogs.VerifyAllUsed();
     EXPECT_TRUE(form.isVisible());

@@ -42,7 +42,7 @@ grep -q 'Haushalt' "$scratch/bau.htm" && fail "the filter let a record of anothe
 
 # An earlier export is replaced.
 run --export "$register" "$scratch/all.htm"
-[ "$status" -eq 0 ] && cmp -s "$scratch/all.htm" "$data/export-four-records.htm" ||
+[ "$status" -eq 0 ] && cmp -s "$scratch/all.htm" "$golden" ||
     fail "replacing an earlier export exited $status: $(cat "$scratch/err")"
 
 # A register is never replaced: not the one read, under any name, nor another one.
