@@ -30,6 +30,9 @@ constexpr std::size_t kDatum = IndexOf(Field::Datum);
 
 constexpr long long kChangedVersion = 8;
 
+// What the errors say of content that the reader does not know.
+constexpr std::string_view kForeign = ", which register files never have";
+
 // At most 40 bytes of a value for an error text, cut before a character boundary.
 std::string Quoted(std::string_view value) {
     constexpr std::size_t kShown = 40;
@@ -138,7 +141,7 @@ void PacketParse::Parse() {
         const std::string_view rest = text.substr(at);
         std::size_t close = std::string_view::npos;
         if (rest.starts_with("<!DOCTYPE")) {
-            FailAt(text.data() + at, "a document type declaration (DOCTYPE), which register files never have");
+            FailForeign(text.data() + at, "a document type declaration (DOCTYPE)");
         } else if (rest.starts_with("<?")) {
             close = text.find("?>", at + 2);
             at = close == std::string_view::npos ? close : close + 2;
@@ -181,7 +184,7 @@ pugi::xml_node PacketParse::Root() const {
     pugi::xml_node root;
     for (const pugi::xml_node node : FDocument.children()) {
         if (node.type() == pugi::node_doctype) {
-            FailAt(node.value(), "a document type declaration (DOCTYPE), which register files never have");
+            FailForeign(node.value(), "a document type declaration (DOCTYPE)");
         }
         if (node.type() == pugi::node_element) {
             if (root) {
@@ -204,14 +207,53 @@ pugi::xml_node PacketParse::RequiredChild(pugi::xml_node parent, const char* nam
     return child;
 }
 
+void PacketParse::FailForeign(const char* where, const std::string& what) const {
+    FailAt(where, what + std::string(kForeign));
+}
+
+void PacketParse::FailForeignNode(pugi::xml_node node, const std::string& place) const {
+    if (node.type() == pugi::node_element) {
+        FailForeign(node.name(), "an element " + Quoted(node.name()) + " " + place);
+    }
+    // Text is told by the line of its first letter; each line break before it stands in the
+    // value as one.
+    const char* const text = node.value();
+    const std::size_t blanks = std::strspn(text, " \t\r\n");
+    const auto breaks = static_cast<std::size_t>(std::count(text, text + blanks, '\n'));
+    Fail("line " + std::to_string(LineOf(text) + breaks) + ": text " + place + std::string(kForeign));
+}
+
+void PacketParse::CheckPacketChildren(pugi::xml_node root) const {
+    for (const pugi::xml_node node : root.children()) {
+        const std::string_view name = node.name();
+        if (node.type() != pugi::node_element || (name != "METADATA" && name != "ROWDATA")) {
+            FailForeignNode(node, "in DATAPACKET");
+        }
+    }
+}
+
 std::vector<PacketParse::Row> PacketParse::CollectRows(pugi::xml_node rowData) const {
+    if (const pugi::xml_attribute attribute = rowData.first_attribute()) {
+        FailForeign(attribute.name(), "ROWDATA has an attribute " + Quoted(attribute.name()));
+    }
     std::vector<Row> rows;
-    for (const pugi::xml_node node : rowData.children("ROW")) {
+    for (const pugi::xml_node node : rowData.children()) {
+        if (node.type() != pugi::node_element || std::strcmp(node.name(), "ROW") != 0) {
+            FailForeignNode(node, "among the rows");
+        }
+        if (const pugi::xml_node inner = node.first_child()) {
+            FailForeignNode(inner, "inside a row");
+        }
         Row row;
         row.element = node.name();
+        bool hasState = false;
         for (const pugi::xml_attribute attribute : node.attributes()) {
             const std::string_view name = attribute.name();
             if (name == "RowState") {
+                if (hasState) {
+                    FailAt(attribute.name(), "the row has RowState twice");
+                }
+                hasState = true;
                 long long state = 0;
                 if (ParseInteger(attribute.value(), state) != NumberFault::None || state < 0) {
                     FailAt(attribute.value(), "RowState " + Quoted(attribute.value()) + " is not a row state");
@@ -222,6 +264,8 @@ std::vector<PacketParse::Row> PacketParse::CollectRows(pugi::xml_node rowData) c
                     FailAt(attribute.name(), "the row has " + std::string(name) + " twice");
                 }
                 row.values[*field] = attribute.value();
+            } else {
+                FailForeign(attribute.name(), "the row has an attribute " + Quoted(name));
             }
         }
         rows.push_back(row);
@@ -423,6 +467,7 @@ PacketParse::Frame PacketParse::ParseFrame() {
     IndexLines();
     Parse();
     const pugi::xml_node root = Root();
+    CheckPacketChildren(root);
     const pugi::xml_node metadata = RequiredChild(root, "METADATA");
     CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
     return {.metadata = metadata, .rowData = RequiredChild(root, "ROWDATA")};

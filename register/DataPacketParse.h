@@ -61,6 +61,8 @@ private:
     void Parse();
     pugi::xml_node Root() const;
     pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
+    // DATAPACKET holds nothing but METADATA and ROWDATA.
+    void CheckPacketChildren(pugi::xml_node root) const;
     std::vector<Row> CollectRows(pugi::xml_node rowData) const;
     void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;
     RegisterImage BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const;
@@ -71,6 +73,10 @@ private:
     [[noreturn]] void Fail(const std::string& fault) const;
     // `where` points into the parsed buffer; the fault is told with its line.
     [[noreturn]] void FailAt(const char* where, const std::string& fault) const;
+    // Content that no register file has: the reader would not keep it at the next save.
+    [[noreturn]] void FailForeign(const char* where, const std::string& what) const;
+    // An element by its name, or text; `place` says where it stands.
+    [[noreturn]] void FailForeignNode(pugi::xml_node node, const std::string& place) const;
     std::size_t LineAt(std::size_t offset) const;
     std::size_t LineOf(const char* where) const;
 
