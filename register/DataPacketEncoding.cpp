@@ -5,20 +5,25 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/ParallelChunks.h"
 #include "platform/SingleByteText.h"
+#include "platform/TextEncodings.h"
 #include "platform/TextScan.h"
 #include "platform/Utf8.h"
+#include "register/RegisterError.h"
 
 namespace reg::datapacket {
 
 namespace {
 
 // Utf8: valid UTF-8, parsed as it stands; Utf8WithWindows1252Bytes: UTF-8 with bytes that
-// start no sequence, each read as the Windows-1252 character of that byte.
-enum class Encoding { Utf8, Utf8WithWindows1252Bytes, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+// start no sequence, each read as the Windows-1252 character of that byte; Declared: another
+// encoding that the declaration names, read by ICU's converter.
+enum class Encoding { Utf8, Utf8WithWindows1252Bytes, Utf16LittleEndian, Utf16BigEndian, Windows1252, Declared };
 
 struct DetectedEncoding {
     Encoding encoding = Encoding::Utf8;
@@ -35,27 +40,27 @@ std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
-// The encoding named by an XML declaration at the very start, read as ASCII.
-std::string_view DeclaredEncoding(std::string_view bytes) {
+// The encoding named by an XML declaration at the very start, read as ASCII; nullopt for none.
+std::optional<std::string_view> DeclaredEncoding(std::string_view bytes) {
     if (!bytes.starts_with("<?xml")) {
-        return {};
+        return std::nullopt;
     }
     const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
     std::size_t at = declaration.find("encoding");
     if (at == std::string_view::npos) {
-        return {};
+        return std::nullopt;
     }
     at = declaration.find_first_not_of(" \t\r\n", at + 8);
     if (at == std::string_view::npos || declaration[at] != '=') {
-        return {};
+        return std::nullopt;
     }
     at = declaration.find_first_not_of(" \t\r\n", at + 1);
     if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\'')) {
-        return {};
+        return std::nullopt;
     }
     const std::size_t close = declaration.find(declaration[at], at + 1);
     if (close == std::string_view::npos) {
-        return {};
+        return std::nullopt;
     }
     return declaration.substr(at + 1, close - at - 1);
 }
@@ -63,6 +68,44 @@ std::string_view DeclaredEncoding(std::string_view bytes) {
 bool NamesEncoding(std::string_view name, std::initializer_list<std::string_view> known) {
     const std::string lower = AsciiLower(name);
     return std::find(known.begin(), known.end(), lower) != known.end();
+}
+
+// What the declared encoding asks of the bytes, the encoding itself in `converter` when no rule
+// of ours reads it.
+enum class Declared { Nothing, Utf8, Windows1252, Other };
+
+Declared ReadDeclaredEncoding(std::string_view name, std::string& converter, const std::string& fileName) {
+    // The common names are known without asking ICU.
+    if (NamesEncoding(name,
+                      {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1", "windows-1252", "cp1252"})) {
+        return Declared::Windows1252;
+    }
+    if (NamesEncoding(name, {"utf-8", "utf8"})) {
+        return Declared::Utf8;
+    }
+    const std::string canonical = platform::CanonicalEncodingName(name);
+    if (canonical.empty()) {
+        throw NotARegisterError(fileName, "line 1: the declared encoding " + Quoted(name) + " is unknown");
+    }
+    // Other names of the same: Latin-1 is read as the code page that contains it, as the names
+    // above are; ASCII as UTF-8, of which it is a part.
+    if (canonical == platform::CanonicalEncodingName("ISO-8859-1") ||
+        canonical == platform::CanonicalEncodingName("windows-1252")) {
+        return Declared::Windows1252;
+    }
+    if (canonical == platform::CanonicalEncodingName("UTF-8") ||
+        canonical == platform::CanonicalEncodingName("US-ASCII")) {
+        return Declared::Utf8;
+    }
+    // A declaration read as ASCII that names UTF-16 or UTF-32 is wrong about the bytes it stands
+    // in, which tell their encoding themselves.
+    for (const std::string_view wide : {"UTF-16", "UTF16", "UTF-32", "UTF32"}) {
+        if (canonical.starts_with(wide)) {
+            return Declared::Nothing;
+        }
+    }
+    converter = canonical;
+    return Declared::Other;
 }
 
 bool IsXmlBlank(char c) {
@@ -108,7 +151,8 @@ bool IsValidUtf8OnCores(std::string_view text) {
     return valid;
 }
 
-DetectedEncoding DetectEncoding(std::string_view bytes) {
+// ICU's name of a Declared encoding goes to `converter`.
+DetectedEncoding DetectEncoding(std::string_view bytes, const std::string& fileName, std::string& converter) {
     if (bytes.starts_with("\xFF\xFE")) {
         return {Encoding::Utf16LittleEndian, 2};
     }
@@ -121,17 +165,22 @@ DetectedEncoding DetectEncoding(std::string_view bytes) {
     if (BeginsAsUtf16(bytes, true)) {
         return {Encoding::Utf16BigEndian, 0};
     }
+    // A UTF-8 byte-order mark decides over any declaration.
     const std::size_t bomLength = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    const std::string_view declared = DeclaredEncoding(bytes.substr(bomLength));
-    if (bomLength == 0 && NamesEncoding(declared, {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1",
-                                                   "windows-1252", "cp1252"})) {
+    Declared declared = bomLength != 0 ? Declared::Utf8 : Declared::Nothing;
+    if (const std::optional<std::string_view> name = DeclaredEncoding(bytes); name && bomLength == 0) {
+        declared = ReadDeclaredEncoding(*name, converter, fileName);
+    }
+    if (declared == Declared::Windows1252) {
         return {Encoding::Windows1252, 0};
+    }
+    if (declared == Declared::Other) {
+        return {Encoding::Declared, 0};
     }
     if (IsValidUtf8OnCores(bytes.substr(bomLength))) {
         return {Encoding::Utf8, bomLength};
     }
-    const bool markedUtf8 = bomLength != 0 || NamesEncoding(declared, {"utf-8", "utf8"});
-    return {markedUtf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
+    return {declared == Declared::Utf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
 }
 
 // Unpaired surrogates and an odd last byte become U+FFFD.
@@ -217,8 +266,9 @@ std::span<char> ConvertInPlace(platform::ByteBuffer& bytes, std::size_t from, st
 
 }  // namespace
 
-std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted) {
-    const DetectedEncoding detected = DetectEncoding(bytes.View());
+std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted, const std::string& fileName) {
+    std::string converter;
+    const DetectedEncoding detected = DetectEncoding(bytes.View(), fileName, converter);
     const std::string_view body = bytes.View().substr(detected.bomLength);
     switch (detected.encoding) {
         case Encoding::Utf8:
@@ -232,6 +282,9 @@ std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted
             break;
         case Encoding::Utf16BigEndian:
             converted = Utf16ToUtf8(body, true);
+            break;
+        case Encoding::Declared:
+            converted = platform::ConvertToUtf8(body, converter);
             break;
     }
     bytes = platform::ByteBuffer();

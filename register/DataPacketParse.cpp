@@ -33,24 +33,6 @@ constexpr long long kChangedVersion = 8;
 // What the errors say of content that the reader does not know.
 constexpr std::string_view kForeign = ", which register files never have";
 
-// At most 40 bytes of a value for an error text, cut before a character boundary.
-std::string Quoted(std::string_view value) {
-    constexpr std::size_t kShown = 40;
-    std::size_t cut = value.size();
-    if (cut > kShown) {
-        cut = kShown;
-        while (cut > 0 && platform::IsContinuationByte(value[cut])) {
-            --cut;
-        }
-    }
-    std::string quoted;
-    quoted.reserve(cut + 5);
-    quoted += '\'';
-    quoted.append(value.data(), cut);
-    quoted.append(cut < value.size() ? std::string_view("...'") : std::string_view("'"));
-    return quoted;
-}
-
 std::string_view ParseFault(pugi::xml_parse_status status) {
     switch (status) {
         case pugi::status_unrecognized_tag:
@@ -83,7 +65,7 @@ std::string_view ParseFault(pugi::xml_parse_status status) {
 }  // namespace
 
 void PacketParse::Fail(const std::string& fault) const {
-    throw RegisterError("File '" + FFileName + "' is not a register file: " + fault);
+    throw NotARegisterError(FFileName, fault);
 }
 
 void PacketParse::FailAt(const char* where, const std::string& fault) const {
@@ -459,7 +441,7 @@ std::span<char> PacketParse::TakeText() {
     if (FBytes.Size() == 0) {
         Fail("the file is empty");
     }
-    FText = TakeUtf8Text(FBytes, FConverted);
+    FText = TakeUtf8Text(FBytes, FConverted, FFileName);
     return FText;
 }
 
@@ -494,7 +476,8 @@ RegisterImage PacketParse::Read() {
 }
 
 std::optional<long long> PacketParse::ReadFrame(std::size_t rowDataAt) {
-    FText = TakeUtf8Text(FBytes, FConverted);
+    // The frame was cut from the file's text: it is UTF-8 already, whatever its declaration says.
+    FText = {FBytes.Data(), FBytes.Size()};
     const auto [metadata, rowData] = ParseFrame();
     if (rowData.next_sibling("ROWDATA") || rowData.first_child() || rowData.name() != FText.data() + rowDataAt) {
         return std::nullopt;

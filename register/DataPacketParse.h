@@ -40,6 +40,7 @@ public:
     // The frame's lowest counter, for the frame of a file whose ROWDATA start tag stands at
     // `rowDataAt` and holds the rows; nullopt where the frame is not that or has a CHANGE_LOG, whose
     // links need the rows in one list. Throws what the whole file's parse would throw for the frame.
+    // The bytes are the frame's UTF-8 text, taken as they are.
     std::optional<long long> ReadFrame(std::size_t rowDataAt);
 
 private:
@@ -85,7 +86,7 @@ private:
     platform::ByteBuffer FBytes;  // the file; for UTF-8 also the text that is parsed
     const std::string& FFileName;
     const std::string& FRegisterName;
-    std::string FConverted;  // the text of a UTF-16 file
+    std::string FConverted;  // the text of a UTF-16 file or of another declared encoding
     // The UTF-8 text without byte-order mark, parsed in place: pugixml ends every name and value
     // with a zero byte there and shortens values where it resolves references, so the strings
     // stay where they stood in the file.

@@ -13,7 +13,6 @@
 #include "platform/ByteBuffer.h"
 #include "platform/HashIndex.h"
 #include "platform/ParallelChunks.h"
-#include "platform/TextScan.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketParse.h"
 #include "register/DataPacketRows.h"
@@ -30,11 +29,10 @@ constexpr std::size_t kSmallestPiece = 512 * 1024;
 
 // Whether the frame around ROWDATA's rows parses alone as it does with them: no comment, CDATA,
 // processing instruction past the declaration or DOCTYPE, whose ends could lie among the rows,
-// no zero byte, and ASCII only, which a second look at the encoding leaves as it is.
+// and no zero byte.
 bool IsPlainFrame(std::string_view part) {
     return part.find("<!") == std::string_view::npos && part.find("<?", 1) == std::string_view::npos &&
-           part.find('\0') == std::string_view::npos &&
-           platform::HighByteCount(part.data(), part.data() + part.size()) == 0;
+           part.find('\0') == std::string_view::npos;
 }
 
 // The file with ROWDATA's rows cut out is parsed and checked as a whole file is; the rows are read

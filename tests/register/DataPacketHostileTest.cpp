@@ -163,6 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return GoodPacket() + "<DATAPACKET/>\n"; },
                     -1,
                     {"line 6: a second root element 'DATAPACKET'"}},
+        // An encoding that no converter knows, whatever the name stands for.
+        HostileFile{"UnknownEncoding",
+                    [] {
+                        return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="2")",
+                                      R"(<?xml version="1.0" encoding="klingon"?>)");
+                    },
+                    -1,
+                    {"line 1: the declared encoding 'klingon' is unknown"}},
+        HostileFile{"EncodingNamedByAPath",
+                    [] {
+                        return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="2")",
+                                      R"(<?xml version="1.0" encoding="/etc/passwd"?>)");
+                    },
+                    -1,
+                    {"line 1: the declared encoding '/etc/passwd' is unknown"}},
+        HostileFile{
+            "EmptyEncodingName",
+            [] { return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="2")", R"(<?xml version="1.0" encoding=""?>)"); },
+            -1,
+            {"line 1: the declared encoding '' is unknown"}},
         // Broken off.
         HostileFile{"CutInTheDeclaration",
                     [] { return CutAt("encoding"); },

@@ -165,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      R"(<?xml version="1.0"?>)");
                    },
                    true},
+        PiecesCase{"Koi8r",
+                   [] { return Packet(kRows, R"(AUTOINCVALUE="100")", R"(<?xml version="1.0" encoding="KOI8-R"?>)"); },
+                   true},
         PiecesCase{"Utf16", [] { return Utf16(Packet(Rows(300)), false); }, true},
         PiecesCase{"Utf16BigEndian", [] { return Utf16(Packet(Rows(300)), true); }, true},
         PiecesCase{"EmptyRowData", [] { return Packet(std::string(9000, ' ')); }, true},
