@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -129,10 +130,10 @@ bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
     return false;
 }
 
-// Large texts are checked in pieces on several cores. Each piece begins at a character, found past
-// at most three continuation bytes, so the pieces are valid exactly when the whole text is: a
-// text with more continuation bytes in a row is no UTF-8, and its piece says so.
-bool IsValidUtf8OnCores(std::string_view text) {
+// Runs `work` over pieces of a large text on several cores. Each piece begins at a character,
+// found past at most three continuation bytes: so no well-formed sequence is cut, and a byte
+// that starts none falls in one piece and is seen there as the whole text's scan would see it.
+void ForEachPieceAtCharacters(std::string_view text, const std::function<void(std::string_view piece)>& work) {
     constexpr std::size_t kSmallestPiece = 1 << 20;
     const auto characterAt = [text](std::size_t at) {
         for (int moved = 0; moved < 3 && at < text.size() && platform::IsContinuationByte(text[at]); ++moved) {
@@ -140,15 +141,49 @@ bool IsValidUtf8OnCores(std::string_view text) {
         }
         return at;
     };
-    std::atomic<bool> valid = true;
     platform::ForEachChunk(text.size(), kSmallestPiece, [&](std::size_t begin, std::size_t end) {
         const std::size_t from = begin == 0 ? 0 : characterAt(begin);
         const std::size_t to = end == text.size() ? end : characterAt(end);
-        if (from < to && !platform::IsValidUtf8(text.substr(from, to - from))) {
+        if (from < to) {
+            work(text.substr(from, to - from));
+        }
+    });
+}
+
+// The pieces are valid exactly when the whole text is: a text with more continuation bytes in a
+// row than a sequence has is no UTF-8, and its piece says so.
+bool IsValidUtf8OnCores(std::string_view text) {
+    std::atomic<bool> valid = true;
+    ForEachPieceAtCharacters(text, [&valid](std::string_view piece) {
+        if (!platform::IsValidUtf8(piece)) {
             valid = false;
         }
     });
     return valid;
+}
+
+// Whether a text that is no valid UTF-8 holds more well-formed sequences of two bytes or more
+// than bytes that start none: a UTF-8 file with a few foreign bytes, not a Windows-1252 file in
+// which a letter and the mark after it happen to form a sequence ("ß“" is DF 93). A tie is
+// Windows-1252, as the older engine read every file that was not UTF-8 throughout.
+bool IsMostlyUtf8(std::string_view text) {
+    std::atomic<std::size_t> sequences = 0;
+    std::atomic<std::size_t> foreign = 0;
+    ForEachPieceAtCharacters(text, [&](std::string_view piece) {
+        std::size_t pieceSequences = 0;
+        std::size_t pieceForeign = 0;
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        while ((p = platform::AsciiRunEnd(p, end)) < end) {
+            const std::size_t length = platform::Utf8SequenceLength(p, end);
+            pieceSequences += length != 0 ? 1 : 0;
+            pieceForeign += length == 0 ? 1 : 0;
+            p += std::max<std::size_t>(length, 1);
+        }
+        sequences += pieceSequences;
+        foreign += pieceForeign;
+    });
+    return sequences > foreign;
 }
 
 // ICU's name of a Declared encoding goes to `converter`.
@@ -177,10 +212,12 @@ DetectedEncoding DetectEncoding(std::string_view bytes, const std::string& fileN
     if (declared == Declared::Other) {
         return {Encoding::Declared, 0};
     }
-    if (IsValidUtf8OnCores(bytes.substr(bomLength))) {
+    const std::string_view body = bytes.substr(bomLength);
+    if (IsValidUtf8OnCores(body)) {
         return {Encoding::Utf8, bomLength};
     }
-    return {declared == Declared::Utf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
+    const bool utf8 = declared == Declared::Utf8 || IsMostlyUtf8(body);
+    return {utf8 ? Encoding::Utf8WithWindows1252Bytes : Encoding::Windows1252, bomLength};
 }
 
 // Unpaired surrogates and an odd last byte become U+FFFD.

@@ -19,9 +19,10 @@ namespace reg::datapacket {
 // converter. A file marked as UTF-8 (mark or declaration) is UTF-8, and only a byte that starts no
 // well-formed sequence in it is read as the Windows-1252 character of that byte: so a title
 // retyped in a Latin-1 editor does not turn every umlaut of the file into two characters. A file
-// without declaration is UTF-8 only when it is valid UTF-8 throughout, as the older engine read
-// it, and otherwise Windows-1252. Throws the not-a-register error for `fileName` when the
-// declared encoding is one that ICU does not know.
+// without declaration is read the same way when its well-formed sequences outnumber its foreign
+// bytes, and otherwise as Windows-1252 throughout, as the older engine read it: its files hold
+// Windows-1252 letters in which a sequence stands only by chance. Throws the not-a-register error
+// for `fileName` when the declared encoding is one that ICU does not know.
 std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted, const std::string& fileName);
 
 }  // namespace reg::datapacket
