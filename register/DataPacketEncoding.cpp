@@ -303,6 +303,33 @@ std::span<char> ConvertInPlace(platform::ByteBuffer& bytes, std::size_t from, st
 
 }  // namespace
 
+bool MayBeginWithMarkup(std::string_view start) {
+    if (BeginsAsUtf16(start, false) || BeginsAsUtf16(start, true)) {
+        return true;
+    }
+    std::size_t unit = 1;
+    std::size_t low = 0;
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+        unit = 2;
+        low = start[0] == '\xFF' ? 0 : 1;
+        start.remove_prefix(2);
+    } else if (start.starts_with("\xEF\xBB\xBF")) {
+        start.remove_prefix(3);
+    }
+    for (std::size_t i = 0; i + unit <= start.size(); i += unit) {
+        if (unit == 2 && start[i + 1 - low] != '\0') {
+            return false;
+        }
+        if (start[i + low] == '<') {
+            return true;
+        }
+        if (!IsXmlBlank(start[i + low])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted, const std::string& fileName) {
     std::string converter;
     const DetectedEncoding detected = DetectEncoding(bytes.View(), fileName, converter);

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/ByteBuffer.h"
 
@@ -23,6 +24,11 @@ namespace reg::datapacket {
 // bytes, and otherwise as Windows-1252 throughout, as the older engine read it: its files hold
 // Windows-1252 letters in which a sequence stands only by chance. Throws the not-a-register error
 // for `fileName` when the declared encoding is one that ICU does not know.
+// Whether a file's first bytes may begin a text that TakeUtf8Text gives and the reader parses:
+// blanks and then '<', in UTF-16 where a byte-order mark or the telltale zero bytes say so, and
+// byte for byte otherwise. True as long as the bytes end before anything but blanks.
+bool MayBeginWithMarkup(std::string_view start);
+
 std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted, const std::string& fileName);
 
 }  // namespace reg::datapacket

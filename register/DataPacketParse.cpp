@@ -114,7 +114,7 @@ void PacketParse::Parse() {
         Fail("the file is empty");
     }
     if (text[first] != '<') {
-        Fail("it is not XML");
+        Fail(std::string(kNotXml));
     }
 
     // No document type declaration is ever processed: its entities could expand without bound

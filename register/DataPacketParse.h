@@ -27,6 +27,9 @@ inline std::uint32_t IdHash(std::int32_t id) {
                                       32);
 }
 
+// The fault of a text that does not begin with markup.
+inline constexpr std::string_view kNotXml = "it is not XML";
+
 class PacketParse {
 public:
     PacketParse(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName)

@@ -14,6 +14,7 @@
 #include "platform/HashIndex.h"
 #include "platform/ParallelChunks.h"
 #include "register/DataPacket.h"
+#include "register/DataPacketEncoding.h"
 #include "register/DataPacketParse.h"
 #include "register/DataPacketRows.h"
 
@@ -153,6 +154,12 @@ std::optional<RegisterImage> ReadInPieces(platform::ByteBuffer bytes, const std:
 }
 
 }  // namespace datapacket
+
+void CheckRegisterStart(std::string_view firstBytes, const std::string& fileName) {
+    if (!MayBeginWithMarkup(firstBytes)) {
+        throw NotARegisterError(fileName, std::string(kNotXml));
+    }
+}
 
 RegisterImage ReadDataPacket(std::string_view bytes, const std::string& fileName, const std::string& registerName) {
     return ReadDataPacket(platform::ByteBuffer(bytes), fileName, registerName);

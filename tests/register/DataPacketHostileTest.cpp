@@ -131,6 +131,27 @@ TEST_P(DataPacketHostileFiles, LoadsOrFailsClearly) {
     }
 }
 
+// The first bytes of a file are looked at before it is read whole: what they refuse, the whole
+// read refuses with the same error, and nothing that loads is refused by them.
+TEST_P(DataPacketHostileFiles, StartRefusesOnlyAsTheWholeReadDoes) {
+    const std::string bytes = GetParam().bytes();
+    std::string startError;
+    try {
+        reg::CheckRegisterStart(std::string_view(bytes).substr(0, 4096), kFileName);
+    } catch (const reg::RegisterError& error) {
+        startError = error.what();
+    }
+    if (startError.empty()) {
+        return;
+    }
+    try {
+        reg::ReadDataPacket(bytes, kFileName);
+        ADD_FAILURE() << "loads, but its start was refused: " << startError;
+    } catch (const reg::RegisterError& error) {
+        EXPECT_EQ(startError, error.what());
+    }
+}
+
 std::function<void(const RegisterImage&)> TitleIs(const std::string& titel) {
     return [titel](const RegisterImage& image) { EXPECT_EQ(image.records.front().Titel, titel); };
 }
@@ -144,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"OnlyBlanks", [] { return std::string(" \r\n\t\n"); }, -1, {"the file is empty"}},
         HostileFile{"PlainText", [] { return std::string("Beschlüsse 2005\n"); }, -1, {"it is not XML"}},
         HostileFile{"BinaryBytes", [] { return std::string("\x00\x01\xFF\xFE\x00", 5); }, -1, {"not XML"}},
+        HostileFile{"ZipArchive", [] { return std::string("PK\x03\x04\x14\0\0\0", 8); }, -1, {"it is not XML"}},
+        HostileFile{
+            "Utf16TextThatIsNoXml", [] { return std::string("\xFF\xFE\n\0B\0e\0s\0", 10); }, -1, {"it is not XML"}},
         HostileFile{"XmlOfAnotherKind",
                     [] { return std::string("<?xml version=\"1.0\"?>\n<html><body/></html>"); },
                     -1,

@@ -282,9 +282,12 @@ void PrintTo(const EncodingCase& row, std::ostream* os) {
 class DataPacketEncodings : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(DataPacketEncodings, ReadsTheTitle) {
-    const RegisterImage image = reg::ReadDataPacket(GetParam().bytes(), "kodiert.xml");
+    const std::string bytes = GetParam().bytes();
+    const RegisterImage image = reg::ReadDataPacket(bytes, "kodiert.xml");
     ASSERT_EQ(image.records.size(), 1u);
     EXPECT_EQ(image.records[0].Titel, GetParam().titel);
+    // Nor is its start refused before it is read whole.
+    EXPECT_NO_THROW(reg::CheckRegisterStart(std::string_view(bytes).substr(0, 4096), "kodiert.xml"));
 }
 
 const std::string kWorldTitle = "Grüße 😀 €";
