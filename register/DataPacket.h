@@ -28,4 +28,9 @@ RegisterImage ReadDataPacket(std::string_view bytes, const std::string& fileName
 RegisterImage ReadDataPacket(platform::ByteBuffer bytes, const std::string& fileName,
                              const std::string& registerName = "cds1");
 
+// Throws the error ReadDataPacket would throw for `fileName` when a file's first bytes already
+// show that it is no register file; first bytes that may begin one pass. So a file of gigabytes
+// can be refused before it is read whole.
+void CheckRegisterStart(std::string_view firstBytes, const std::string& fileName);
+
 }  // namespace reg

@@ -1,562 +1,49 @@
-#include <pugixml.hpp>
+#include "register/DataPacketReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <functional>
-#include <iterator>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/ByteBuffer.h"
 #include "platform/HashIndex.h"
 #include "platform/ParallelChunks.h"
-#include "platform/TextScan.h"
-#include "platform/Utf8.h"
 #include "register/DataPacket.h"
 #include "register/DataPacketEncoding.h"
-#include "register/DataPacketFields.h"
-#include "register/DataPacketForm.h"
-#include "register/DataPacketReader.h"
+#include "register/DataPacketParse.h"
 #include "register/DataPacketRows.h"
-#include "register/DataPacketValues.h"
-#include "register/RegisterRoot.h"
 
 namespace reg {
+
 namespace {
 
 using namespace datapacket;
-
-constexpr std::size_t kId = IndexOf(Field::ID);
-constexpr std::size_t kDatum = IndexOf(Field::Datum);
-
-constexpr long long kChangedVersion = 8;
 
 // Rows are read in pieces of at least this many bytes, one per core; a smaller file is read
 // before threads could have started.
 constexpr std::size_t kSmallestPiece = 512 * 1024;
 
-// At most 40 bytes of a value for an error text, cut before a character boundary.
-std::string Quoted(std::string_view value) {
-    constexpr std::size_t kShown = 40;
-    std::size_t cut = value.size();
-    if (cut > kShown) {
-        cut = kShown;
-        while (cut > 0 && platform::IsContinuationByte(value[cut])) {
-            --cut;
-        }
-    }
-    std::string quoted;
-    quoted.reserve(cut + 5);
-    quoted += '\'';
-    quoted.append(value.data(), cut);
-    quoted.append(cut < value.size() ? std::string_view("...'") : std::string_view("'"));
-    return quoted;
-}
-
-// Fibonacci hashing: the top bits of the product spread neighbouring IDs.
-std::uint32_t IdHash(std::int32_t id) {
-    constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * kGoldenRatio) >>
-                                      32);
-}
-
-// One ROW as it stands: its attribute values (nullptr where it lacks one), which point into
-// the parsed buffer, and its RowState.
-struct Row {
-    std::array<const char*, kFieldCount> values{};
-    const char* element = nullptr;
-    unsigned long long state = 0;
-};
-
-class Reader {
-public:
-    Reader(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName)
-        : FBytes(std::move(bytes)), FFileName(fileName), FRegisterName(registerName) {}
-
-    // `smallestPiece` 0 reads the whole file in one parse.
-    RegisterImage Read(std::size_t smallestPiece);
-    std::optional<RegisterImage> ReadInPiecesOnly(std::size_t smallestPiece);
-
-private:
-    RegisterImage ReadWhole();
-    // Parses the text and checks what every read checks first: the field definitions and that
-    // there is a ROWDATA section.
-    struct Frame {
-        pugi::xml_node metadata;
-        pugi::xml_node rowData;
-    };
-    Frame ParseFrame();
-    std::optional<RegisterImage> ReadInPieces(std::size_t smallestPiece) const;
-    std::optional<long long> ReadFrame(std::size_t rowDataAt);
-    void IndexLines();
-    void Parse();
-    pugi::xml_node Root() const;
-    pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
-    std::vector<Row> CollectRows(pugi::xml_node rowData) const;
-    void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;
-    RegisterImage BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const;
-    std::int32_t Counter(const char* autoIncValue, long long highestId) const;
-    std::int32_t ReadId(const char* value) const;
-
-    [[noreturn]] void Fail(const std::string& fault) const;
-    // `where` points into the parsed buffer; the fault is told with its line.
-    [[noreturn]] void FailAt(const char* where, const std::string& fault) const;
-    std::size_t LineAt(std::size_t offset) const;
-    std::size_t LineOf(const char* where) const;
-
-    std::string_view Text() const { return {FText.data(), FText.size()}; }
-
-    platform::ByteBuffer FBytes;  // the file; for UTF-8 also the text that is parsed
-    const std::string& FFileName;
-    const std::string& FRegisterName;
-    std::string FConverted;  // the text of a UTF-16 file
-    // The UTF-8 text without byte-order mark, parsed in place: pugixml ends every name and value
-    // with a zero byte there and shortens values where it resolves references, so the strings
-    // stay where they stood in the file.
-    std::span<char> FText;
-    pugi::xml_document FDocument;
-    // Where the text's line breaks stood before the parse overwrote some of them, for the line
-    // numbers of errors; a text that is mostly line breaks is kept whole instead.
-    std::vector<std::size_t> FLineBreaks;
-    std::optional<std::string> FPristine;
-};
-
-void Reader::Fail(const std::string& fault) const {
-    throw RegisterError("File '" + FFileName + "' is not a register file: " + fault);
-}
-
-void Reader::FailAt(const char* where, const std::string& fault) const {
-    Fail("line " + std::to_string(LineOf(where)) + ": " + fault);
-}
-
-std::size_t Reader::LineAt(std::size_t offset) const {
-    if (FPristine) {
-        const std::size_t end = std::min(offset, FPristine->size());
-        return 1 + static_cast<std::size_t>(std::count(FPristine->begin(), FPristine->begin() + end, '\n'));
-    }
-    return 1 + static_cast<std::size_t>(std::lower_bound(FLineBreaks.begin(), FLineBreaks.end(), offset) -
-                                        FLineBreaks.begin());
-}
-
-std::size_t Reader::LineOf(const char* where) const {
-    const char* const begin = FText.data();
-    const std::less<const char*> before;
-    if (before(where, begin) || before(begin + FText.size(), where)) {
-        return LineAt(0);
-    }
-    return LineAt(static_cast<std::size_t>(where - begin));
-}
-
-void Reader::IndexLines() {
-    // The offsets take at most a quarter of the text's size (one per 32 bytes); a text with more
-    // line breaks is copied whole instead, so a file of blank lines costs no more than itself.
-    const std::size_t limit = FText.size() / 32;
-    const char* const begin = FText.data();
-    const char* const end = begin + FText.size();
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (FLineBreaks.size() == limit) {
-            FLineBreaks = {};
-            FPristine.emplace(Text());
-            return;
-        }
-        FLineBreaks.push_back(static_cast<std::size_t>(p - begin));
-    }
-}
-
-std::string_view ParseFault(pugi::xml_parse_status status) {
-    switch (status) {
-        case pugi::status_unrecognized_tag:
-            return "a tag of unknown form";
-        case pugi::status_bad_pi:
-            return "a broken declaration or processing instruction";
-        case pugi::status_bad_comment:
-            return "a broken comment";
-        case pugi::status_bad_cdata:
-            return "a broken CDATA section";
-        case pugi::status_bad_doctype:
-            return "a broken document type declaration";
-        case pugi::status_bad_pcdata:
-            return "broken text";
-        case pugi::status_bad_start_element:
-            return "a broken start tag";
-        case pugi::status_bad_attribute:
-            return "a broken attribute";
-        case pugi::status_bad_end_element:
-            return "a broken end tag";
-        case pugi::status_end_element_mismatch:
-            return "an end tag that does not match its start tag";
-        case pugi::status_no_document_element:
-            return "no element";
-        default:
-            return "something unreadable";
-    }
-}
-
-void Reader::Parse() {
-    const std::string_view text = Text();
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        Fail("the file is empty");
-    }
-    if (text[first] != '<') {
-        Fail("it is not XML");
-    }
-
-    // No document type declaration is ever processed: its entities could expand without bound
-    // or name other files. It can only stand in the prolog, before the first element.
-    for (std::size_t at = first; at != std::string_view::npos; at = text.find_first_not_of(" \t\r\n", at)) {
-        const std::string_view rest = text.substr(at);
-        std::size_t close = std::string_view::npos;
-        if (rest.starts_with("<!DOCTYPE")) {
-            FailAt(text.data() + at, "a document type declaration (DOCTYPE), which register files never have");
-        } else if (rest.starts_with("<?")) {
-            close = text.find("?>", at + 2);
-            at = close == std::string_view::npos ? close : close + 2;
-        } else if (rest.starts_with("<!--")) {
-            close = text.find("-->", at + 4);
-            at = close == std::string_view::npos ? close : close + 3;
-        } else {
-            break;
-        }
-    }
-
-    // The parser would write such a reference into its value as a zero byte, a surrogate or worse.
-    std::optional<std::pair<std::size_t, std::string>> unholdable;
-    if (const std::optional<std::string_view> reference = FirstUnholdableReference(text)) {
-        unholdable.emplace(static_cast<std::size_t>(reference->data() - text.data()), *reference);
-    }
-
-    // In place, so the buffer is the only copy of the text; pugixml itself knows only XML's own
-    // entities and character references and never opens a file.
-    const pugi::xml_parse_result result = FDocument.load_buffer_inplace(
-        FText.data(), FText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
-    if (result.status == pugi::status_out_of_memory) {
-        throw NotEnoughMemoryError(FFileName);
-    }
-    if (!result) {
-        const auto offset = static_cast<std::size_t>(result.offset);
-        // Elements still open at the end: the file was cut off.
-        if (result.status == pugi::status_end_element_mismatch && offset + 1 >= FText.size()) {
-            Fail("the file breaks off at line " + std::to_string(LineAt(FText.size())));
-        }
-        Fail("line " + std::to_string(LineAt(offset)) + ": the XML holds " + std::string(ParseFault(result.status)));
-    }
-    if (unholdable) {
-        Fail("line " + std::to_string(LineAt(unholdable->first)) + ": the character reference " +
-             Quoted(unholdable->second) + " names no character that XML can hold");
-    }
-}
-
-pugi::xml_node Reader::Root() const {
-    pugi::xml_node root;
-    for (const pugi::xml_node node : FDocument.children()) {
-        if (node.type() == pugi::node_doctype) {
-            FailAt(node.value(), "a document type declaration (DOCTYPE), which register files never have");
-        }
-        if (node.type() == pugi::node_element) {
-            if (root) {
-                FailAt(node.name(), std::string("a second root element '") + node.name() + "'");
-            }
-            root = node;
-        }
-    }
-    if (!IsRegisterRootElement(root.name())) {
-        FailAt(root.name(), std::string("the root element is '") + root.name() + "', not DATAPACKET");
-    }
-    return root;
-}
-
-pugi::xml_node Reader::RequiredChild(pugi::xml_node parent, const char* name) const {
-    const pugi::xml_node child = parent.child(name);
-    if (!child) {
-        FailAt(parent.name(), std::string(parent.name()) + " has no " + name);
-    }
-    return child;
-}
-
-std::vector<Row> Reader::CollectRows(pugi::xml_node rowData) const {
-    std::vector<Row> rows;
-    for (const pugi::xml_node node : rowData.children("ROW")) {
-        Row row;
-        row.element = node.name();
-        for (const pugi::xml_attribute attribute : node.attributes()) {
-            const std::string_view name = attribute.name();
-            if (name == "RowState") {
-                long long state = 0;
-                if (ParseInteger(attribute.value(), state) != NumberFault::None || state < 0) {
-                    FailAt(attribute.value(), "RowState " + Quoted(attribute.value()) + " is not a row state");
-                }
-                row.state = static_cast<unsigned long long>(state);
-            } else if (const std::optional<std::size_t> field = FieldByAttributeName(name)) {
-                if (row.values[*field]) {
-                    FailAt(attribute.name(), "the row has " + std::string(name) + " twice");
-                }
-                row.values[*field] = attribute.value();
-            }
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// A changed version holds only what changed; CHANGE_LOG links it to the row it replaces
-// ("new old 8", rows numbered from 1), from which it takes each field it lacks, along the chain.
-void Reader::ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const {
-    if (!changeLog) {
-        return;
-    }
-    const char* const where = changeLog;
-    const std::string_view text = where;
-    std::vector<long long> numbers;
-    for (std::size_t at = text.find_first_not_of(" \t\r\n"); at != std::string_view::npos;) {
-        const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
-        long long number = 0;
-        if (ParseInteger(text.substr(at, end - at), number) != NumberFault::None) {
-            FailAt(where, "CHANGE_LOG holds " + Quoted(text.substr(at, end - at)) + ", which is not a number");
-        }
-        numbers.push_back(number);
-        at = text.find_first_not_of(" \t\r\n", end);
-    }
-    if (numbers.size() % 3 != 0) {
-        FailAt(where, "CHANGE_LOG holds " + std::to_string(numbers.size()) + " numbers, not a list of triples");
-    }
-
-    const auto rowCount = static_cast<long long>(rows.size());
-    // older[r] is the row that row r replaces, both counted from 1; 0 for none.
-    std::vector<std::size_t> older(rows.size() + 1, 0);
-    for (std::size_t i = 0; i < numbers.size(); i += 3) {
-        const long long newer = numbers[i];
-        const long long old = numbers[i + 1];
-        // The old row may be 0 (none), as for an inserted row.
-        const long long outside = newer < 1 || newer > rowCount ? newer : old < 0 || old > rowCount ? old : 0;
-        if (outside != 0 || newer == 0) {
-            FailAt(where, "CHANGE_LOG names row " + std::to_string(outside) + ", but the file has " +
-                              std::to_string(rowCount) + (rowCount == 1 ? " row" : " rows"));
-        }
-        if ((numbers[i + 2] & kChangedVersion) == 0 || old == 0) {
-            continue;
-        }
-        const auto newerRow = static_cast<std::size_t>(newer);
-        if (older[newerRow] != 0 && older[newerRow] != static_cast<std::size_t>(old)) {
-            FailAt(where, "CHANGE_LOG gives row " + std::to_string(newer) + " two older versions");
-        }
-        older[newerRow] = static_cast<std::size_t>(old);
-    }
-
-    // Each chain is walked once: rows on it are resolved from its far end back.
-    enum : unsigned char { kOpen, kOnPath, kResolved };
-    std::vector<unsigned char> marks(rows.size() + 1, kOpen);
-    std::vector<std::size_t> path;
-    for (std::size_t start = 1; start <= rows.size(); ++start) {
-        path.clear();
-        std::size_t row = start;
-        while (marks[row] == kOpen && older[row] != 0) {
-            marks[row] = kOnPath;
-            path.push_back(row);
-            row = older[row];
-        }
-        if (marks[row] == kOnPath) {
-            FailAt(where, "CHANGE_LOG links row " + std::to_string(row) + " back to itself in a circle");
-        }
-        marks[row] = kResolved;
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            Row& newer = rows[*it - 1];
-            const Row& old = rows[older[*it] - 1];
-            for (std::size_t field = 0; field < kFieldCount; ++field) {
-                if (!newer.values[field]) {
-                    newer.values[field] = old.values[field];
-                }
-            }
-            marks[*it] = kResolved;
-        }
-    }
-}
-
-std::int32_t Reader::ReadId(const char* value) const {
-    long long id = 0;
-    switch (ParseInteger(value, id)) {
-        case NumberFault::NotANumber:
-            FailAt(value, "ID " + Quoted(value) + " is not a number");
-        case NumberFault::OutOfRange:
-            FailAt(value, "ID " + Quoted(value) + " is out of range");
-        case NumberFault::None:
-            break;
-    }
-    if (id < 0) {
-        FailAt(value, "ID " + Quoted(value) + " is negative");
-    }
-    if (id > kMaxId) {
-        FailAt(value, "ID " + Quoted(value) + " is out of range");
-    }
-    return static_cast<std::int32_t>(id);
-}
-
-// The row that record `index` was made of: each row that is meant as a record makes one, in order.
-const Row& RecordRow(const std::vector<Row>& rows, std::size_t index) {
-    for (const Row& row : rows) {
-        if ((row.state & kNoRecordStates) == 0 && index-- == 0) {
-            return row;
-        }
-    }
-    return rows.back();
-}
-
-RegisterImage Reader::BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const {
-    RegisterImage image;
-    image.records.reserve(static_cast<std::size_t>(
-        std::count_if(rows.begin(), rows.end(), [](const Row& row) { return (row.state & kNoRecordStates) == 0; })));
-    // The records by ID, to find a doubled one.
-    platform::HashIndex ids(image.records.capacity());
-    long long highestId = 0;
-
-    for (const Row& row : rows) {
-        // Rows that are no record are checked all the same: a broken value breaks the file.
-        std::optional<std::int32_t> id;
-        if (row.values[kId]) {
-            id = ReadId(row.values[kId]);
-            highestId = std::max<long long>(highestId, *id);
-        }
-        std::optional<platform::Date> date;
-        if (const char* value = row.values[kDatum]; value && *value != '\0') {
-            date = ParseDate(value);
-            if (!date) {
-                FailAt(value, std::string(FieldName(Field::Datum)) + " " + Quoted(value) +
-                                  " is not a date of the form yyyymmdd");
-            }
-        }
-        if ((row.state & kNoRecordStates) != 0) {
-            continue;
-        }
-        if (!id) {
-            FailAt(row.element, "a row without ID");
-        }
-        const auto next = static_cast<std::uint32_t>(image.records.size());
-        const std::uint32_t same = ids.FindOrAdd(
-            IdHash(*id), [&](std::uint32_t index) { return image.records[index].ID == *id; }, [next] { return next; });
-        if (same != next) {
-            FailAt(row.values[kId], "ID " + std::to_string(*id) + " is already used in line " +
-                                        std::to_string(LineOf(RecordRow(rows, same).values[kId])));
-        }
-
-        Record& record = image.records.emplace_back();
-        record.ID = *id;
-        record.Datum = date;
-        const auto text = [this, &row](std::optional<std::string>& target, std::size_t field) {
-            const char* const value = row.values[field];
-            if (!value) {
-                return;
-            }
-            // Parsed values stand in the text, so the scan may look ahead to its end; anything
-            // else is scanned only as far as it reaches.
-            const char* const limit = FText.data() + FText.size();
-            const std::less<const char*> before;
-            const bool inText = !before(value, FText.data()) && before(value, limit);
-            AssignText(target, value, inText ? limit : value + std::strlen(value) + 1);
-        };
-        ForEachField(record, [&text](Field field, auto& member) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::optional<std::string>>) {
-                text(member, IndexOf(field));
-            }
-        });
-    }
-
-    image.autoIncValue = Counter(autoIncValue, highestId);
-    return image;
-}
-
-std::int32_t Reader::Counter(const char* autoIncValue, long long highestId) const {
-    // The counter never falls to or below an ID the file holds, so no ID is given twice.
-    long long counter = highestId + 1;
-    if (autoIncValue) {
-        long long value = 0;
-        const NumberFault fault = ParseInteger(autoIncValue, value);
-        if (fault == NumberFault::NotANumber) {
-            FailAt(autoIncValue, "AUTOINCVALUE " + Quoted(autoIncValue) + " is not a number");
-        }
-        if (fault == NumberFault::OutOfRange || value > std::numeric_limits<std::int32_t>::max()) {
-            FailAt(autoIncValue, "AUTOINCVALUE " + Quoted(autoIncValue) + " is out of range");
-        }
-        counter = std::max(counter, value);
-    }
-    return static_cast<std::int32_t>(counter);
-}
-
-RegisterImage Reader::Read(std::size_t smallestPiece) {
-    if (FBytes.Size() == 0) {
-        Fail("the file is empty");
-    }
-    FText = TakeUtf8Text(FBytes, FConverted);
-    if (smallestPiece != 0) {
-        if (std::optional<RegisterImage> image = ReadInPieces(smallestPiece)) {
-            return std::move(*image);
-        }
-    }
-    return ReadWhole();
-}
-
-std::optional<RegisterImage> Reader::ReadInPiecesOnly(std::size_t smallestPiece) {
-    if (FBytes.Size() == 0) {
-        return std::nullopt;
-    }
-    FText = TakeUtf8Text(FBytes, FConverted);
-    return ReadInPieces(smallestPiece);
-}
-
-Reader::Frame Reader::ParseFrame() {
-    IndexLines();
-    Parse();
-    const pugi::xml_node root = Root();
-    const pugi::xml_node metadata = RequiredChild(root, "METADATA");
-    CheckFieldDefinitions(RequiredChild(metadata, "FIELDS"), FRegisterName);
-    return {.metadata = metadata, .rowData = RequiredChild(root, "ROWDATA")};
-}
-
-RegisterImage Reader::ReadWhole() {
-    const auto [metadata, rowData] = ParseFrame();
-    if (const pugi::xml_node second = rowData.next_sibling("ROWDATA")) {
-        FailAt(second.name(), "a second ROWDATA section");
-    }
-    std::vector<Row> rows = CollectRows(rowData);
-    const pugi::xml_node params = metadata.child("PARAMS");
-    const auto value = [&params](const char* name) {
-        const pugi::xml_attribute attribute = params.attribute(name);
-        return attribute ? attribute.value() : nullptr;
-    };
-    const char* const changeLog = value("CHANGE_LOG");
-    const char* const autoIncValue = value("AUTOINCVALUE");
-    // Every value read from here on stands in the buffer, not in the tree: the tree goes before
-    // the records are made, so both are never held at once.
-    FDocument.reset();
-    ApplyChangeLog(changeLog, rows);
-    return BuildImage(autoIncValue, rows);
-}
-
 // Whether the frame around ROWDATA's rows parses alone as it does with them: no comment, CDATA,
 // processing instruction past the declaration or DOCTYPE, whose ends could lie among the rows,
-// no zero byte, and ASCII only, which a second look at the encoding leaves as it is.
+// and no zero byte.
 bool IsPlainFrame(std::string_view part) {
     return part.find("<!") == std::string_view::npos && part.find("<?", 1) == std::string_view::npos &&
-           part.find('\0') == std::string_view::npos &&
-           platform::HighByteCount(part.data(), part.data() + part.size()) == 0;
+           part.find('\0') == std::string_view::npos;
 }
 
 // The file with ROWDATA's rows cut out is parsed and checked as a whole file is; the rows are read
 // in pieces on several cores, without a tree. Whatever this way does not know for sure, a fault
 // included, is left to the whole parse, which alone words the errors.
-std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) const {
+std::optional<RegisterImage> ReadRowsInPieces(std::span<char> buffer, const std::string& fileName,
+                                              const std::string& registerName, std::size_t smallestPiece) {
     constexpr std::string_view kOpen = "<ROWDATA>";
     constexpr std::string_view kClose = "</ROWDATA>";
-    const std::string_view text = Text();
+    const std::string_view text(buffer.data(), buffer.size());
     const std::size_t open = text.find(kOpen);
     const std::size_t close = text.rfind(kClose);
     if (open == std::string_view::npos || close == std::string_view::npos || close < open + kOpen.size()) {
@@ -575,7 +62,7 @@ std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) con
     frameText.append(head).append(tail);
     std::optional<long long> counter;
     try {
-        Reader frame(platform::ByteBuffer(frameText), FFileName, FRegisterName);
+        PacketParse frame(platform::ByteBuffer(frameText), fileName, registerName);
         counter = frame.ReadFrame(open + 1);
     } catch (const RegisterError&) {
         return std::nullopt;
@@ -597,7 +84,7 @@ std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) con
     starts.push_back(rows.size());
     const std::size_t pieces = starts.size() - 1;
     const auto piece = [&](std::size_t index) {
-        return FText.subspan(head.size() + starts[index], starts[index + 1] - starts[index]);
+        return buffer.subspan(head.size() + starts[index], starts[index + 1] - starts[index]);
     };
     std::vector<std::optional<PlainRowsCheck>> checks(pieces);
     platform::ForEachChunk(pieces, 1, [&](std::size_t begin, std::size_t end) {
@@ -647,44 +134,44 @@ std::optional<RegisterImage> Reader::ReadInPieces(std::size_t smallestPiece) con
     return image;
 }
 
-// The frame's lowest counter, for the frame of a file whose ROWDATA start tag stands at
-// `rowDataAt` and holds the rows; nullopt where the frame is not that or has a CHANGE_LOG, whose
-// links need the rows in one list. Throws what the whole file's parse would throw for the frame.
-std::optional<long long> Reader::ReadFrame(std::size_t rowDataAt) {
-    FText = TakeUtf8Text(FBytes, FConverted);
-    const auto [metadata, rowData] = ParseFrame();
-    if (rowData.next_sibling("ROWDATA") || rowData.first_child() || rowData.name() != FText.data() + rowDataAt) {
-        return std::nullopt;
-    }
-    const pugi::xml_node params = metadata.child("PARAMS");
-    if (params.attribute("CHANGE_LOG")) {
-        return std::nullopt;
-    }
-    const pugi::xml_attribute autoIncValue = params.attribute("AUTOINCVALUE");
-    return Counter(autoIncValue ? autoIncValue.value() : nullptr, 0);
-}
-
 }  // namespace
 
 namespace datapacket {
 
 RegisterImage ReadWhole(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName) {
-    return Reader(std::move(bytes), fileName, registerName).Read(0);
+    PacketParse parse(std::move(bytes), fileName, registerName);
+    parse.TakeText();
+    return parse.Read();
 }
 
 std::optional<RegisterImage> ReadInPieces(platform::ByteBuffer bytes, const std::string& fileName,
                                           const std::string& registerName, std::size_t smallestPiece) {
-    return Reader(std::move(bytes), fileName, registerName).ReadInPiecesOnly(smallestPiece);
+    if (bytes.Size() == 0) {
+        return std::nullopt;
+    }
+    PacketParse parse(std::move(bytes), fileName, registerName);
+    return ReadRowsInPieces(parse.TakeText(), fileName, registerName, smallestPiece);
 }
 
 }  // namespace datapacket
+
+void CheckRegisterStart(std::string_view firstBytes, const std::string& fileName) {
+    if (!MayBeginWithMarkup(firstBytes)) {
+        throw NotARegisterError(fileName, std::string(kNotXml));
+    }
+}
 
 RegisterImage ReadDataPacket(std::string_view bytes, const std::string& fileName, const std::string& registerName) {
     return ReadDataPacket(platform::ByteBuffer(bytes), fileName, registerName);
 }
 
 RegisterImage ReadDataPacket(platform::ByteBuffer bytes, const std::string& fileName, const std::string& registerName) {
-    return Reader(std::move(bytes), fileName, registerName).Read(kSmallestPiece);
+    PacketParse parse(std::move(bytes), fileName, registerName);
+    if (std::optional<RegisterImage> image =
+            ReadRowsInPieces(parse.TakeText(), fileName, registerName, kSmallestPiece)) {
+        return std::move(*image);
+    }
+    return parse.Read();
 }
 
 }  // namespace reg

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/MemoryPages.h"
 #include "platform/TextScan.h"
@@ -148,6 +149,7 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
     }
     FP += 4;
     std::array<bool, kFieldCount> seen{};
+    bool seenState = false;
     std::string id;
     std::string datum;
     unsigned long long state = 0;
@@ -185,6 +187,10 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
         const char quote = *FP++;
         const std::optional<std::size_t> field = FieldByAttributeName(attribute);
         const bool isRowState = attribute == "RowState";
+        // An attribute of no field is refused, as is RowState twice.
+        if ((!field && !isRowState) || (isRowState && std::exchange(seenState, true))) {
+            return false;
+        }
         if (!ReadValue(quote, isRowState || (field && (record || *field == kId || *field == kDatum)))) {
             return false;
         }

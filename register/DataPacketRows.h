@@ -31,9 +31,10 @@ struct PlainRowsCheck {
 };
 
 // Checks `rows`, a piece of ROWDATA's content that begins at a row (or is blank): it must hold
-// nothing but blanks and empty ROW elements whose attributes use only the five named entities
-// and character references that XML can hold, with every value one the reader takes (no field
-// twice, a number as ID and RowState, a date or nothing as Datum, an ID in every record).
+// nothing but blanks and empty ROW elements whose attributes are RowState and fields, each at
+// most once, and use only the five named entities and character references that XML can hold,
+// with every value one the reader takes (a number as ID and RowState, a date or nothing as
+// Datum, an ID in every record).
 // nullopt for anything else, where the whole parse must decide (and may well accept it).
 // Doubled IDs are not looked for: they may stand in different pieces.
 std::optional<PlainRowsCheck> CheckPlainRows(std::string_view rows);

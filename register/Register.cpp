@@ -412,7 +412,8 @@ void Register::LoadFromFile(const std::string& fileName) {
     try {
         platform::ByteBuffer bytes;
         try {
-            bytes = platform::ReadFileBytes(fileName);
+            bytes = platform::ReadFileBytes(
+                fileName, [&fileName](std::string_view start) { CheckRegisterStart(start, fileName); });
         } catch (const std::system_error&) {
             throw RegisterError("Cannot open file " + fileName);
         }

@@ -131,6 +131,27 @@ TEST_P(DataPacketHostileFiles, LoadsOrFailsClearly) {
     }
 }
 
+// The first bytes of a file are looked at before it is read whole: what they refuse, the whole
+// read refuses with the same error, and nothing that loads is refused by them.
+TEST_P(DataPacketHostileFiles, StartRefusesOnlyAsTheWholeReadDoes) {
+    const std::string bytes = GetParam().bytes();
+    std::string startError;
+    try {
+        reg::CheckRegisterStart(std::string_view(bytes).substr(0, 4096), kFileName);
+    } catch (const reg::RegisterError& error) {
+        startError = error.what();
+    }
+    if (startError.empty()) {
+        return;
+    }
+    try {
+        reg::ReadDataPacket(bytes, kFileName);
+        ADD_FAILURE() << "loads, but its start was refused: " << startError;
+    } catch (const reg::RegisterError& error) {
+        EXPECT_EQ(startError, error.what());
+    }
+}
+
 std::function<void(const RegisterImage&)> TitleIs(const std::string& titel) {
     return [titel](const RegisterImage& image) { EXPECT_EQ(image.records.front().Titel, titel); };
 }
@@ -144,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"OnlyBlanks", [] { return std::string(" \r\n\t\n"); }, -1, {"the file is empty"}},
         HostileFile{"PlainText", [] { return std::string("Beschlüsse 2005\n"); }, -1, {"it is not XML"}},
         HostileFile{"BinaryBytes", [] { return std::string("\x00\x01\xFF\xFE\x00", 5); }, -1, {"not XML"}},
+        HostileFile{"ZipArchive", [] { return std::string("PK\x03\x04\x14\0\0\0", 8); }, -1, {"it is not XML"}},
+        HostileFile{
+            "Utf16TextThatIsNoXml", [] { return std::string("\xFF\xFE\n\0B\0e\0s\0", 10); }, -1, {"it is not XML"}},
         HostileFile{"XmlOfAnotherKind",
                     [] { return std::string("<?xml version=\"1.0\"?>\n<html><body/></html>"); },
                     -1,
@@ -163,6 +187,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return GoodPacket() + "<DATAPACKET/>\n"; },
                     -1,
                     {"line 6: a second root element 'DATAPACKET'"}},
+        // An encoding that no converter knows, whatever the name stands for.
+        HostileFile{"UnknownEncoding",
+                    [] {
+                        return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="2")",
+                                      R"(<?xml version="1.0" encoding="klingon"?>)");
+                    },
+                    -1,
+                    {"line 1: the declared encoding 'klingon' is unknown"}},
+        HostileFile{"EncodingNamedByAPath",
+                    [] {
+                        return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="2")",
+                                      R"(<?xml version="1.0" encoding="/etc/passwd"?>)");
+                    },
+                    -1,
+                    {"line 1: the declared encoding '/etc/passwd' is unknown"}},
+        HostileFile{
+            "EmptyEncodingName",
+            [] { return Packet(R"(<ROW ID="1"/>)", R"(AUTOINCVALUE="2")", R"(<?xml version="1.0" encoding=""?>)"); },
+            -1,
+            {"line 1: the declared encoding '' is unknown"}},
         // Broken off.
         HostileFile{"CutInTheDeclaration",
                     [] { return CutAt("encoding"); },
@@ -230,6 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return Packet(R"(<ROW ID="1" Titel="a" Titel="b"/>)"); },
                     -1,
                     {"line 3: the row has Titel twice"}},
+        HostileFile{"RowStateTwiceInARow",
+                    [] { return Packet(R"(<ROW ID="1" RowState="2" RowState="4"/>)"); },
+                    -1,
+                    {"line 3: the row has RowState twice"}},
         HostileFile{"RowStateNotANumber",
                     [] { return Packet(R"(<ROW ID="1" RowState="neu"/>)"); },
                     -1,
@@ -299,13 +347,68 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     TitleIs("\tA\xEF\xBF\xBD\xF0\x90\x80\x80\xED\x9F\xBF")},
         HostileFile{"ReferenceInACommentIsText",
-                    [] { return Packet("<!-- &#0; &#xD800; -->\n<![CDATA[&#0;]]><ROW ID=\"1\" Titel=\"a\"/>\n"); },
+                    [] {
+                        std::string file = Packet("<!-- &#0; &#xD800; -->\n<ROW ID=\"1\" Titel=\"a\"/>\n");
+                        return file.insert(file.find("<FIELDS>"), "<![CDATA[&#0;]]>");
+                    },
                     1,
                     {}},
         HostileFile{"ReferenceAfterACommentCounts",
                     [] { return Packet("<!-- &#0; -->\n<ROW ID=\"1\" Titel=\"&#0;\"/>\n"); },
                     -1,
                     {"line 4: the character reference '&#0;'"}},
+        // What the reader does not know would be lost at the next save: it is refused. Comments and
+        // processing instructions are no content.
+        HostileFile{"RowInsideARow",
+                    [] { return Packet("<ROW ID=\"1\">\n<ROW ID=\"2\"/></ROW>\n"); },
+                    -1,
+                    {"line 4: an element 'ROW' inside a row, which register files never have"}},
+        HostileFile{"RowElementInOtherCase",
+                    [] { return Packet("<ROW ID=\"1\"/>\n<Row ID=\"2\"/>\n"); },
+                    -1,
+                    {"line 4: an element 'Row' among the rows, which register files never have"}},
+        HostileFile{"RowWithANamespacePrefix",
+                    [] { return Packet(R"(<k:ROW xmlns:k="urn:kolvaro" ID="1"/>)"); },
+                    -1,
+                    {"line 3: an element 'k:ROW' among the rows"}},
+        HostileFile{"UnknownAttributeInARow",
+                    [] { return Packet("<ROW ID=\"1\"/>\n<ROW ID=\"2\" Notiz=\"wichtig\"/>\n"); },
+                    -1,
+                    {"line 4: the row has an attribute 'Notiz', which register files never have"}},
+        HostileFile{"FieldAttributeWithANamespacePrefix",
+                    [] { return Packet(R"(<ROW ID="1" k:Titel="Haushalt" xmlns:k="urn:kolvaro"/>)"); },
+                    -1,
+                    {"line 3: the row has an attribute 'k:Titel'"}},
+        HostileFile{"TextAmongTheRows",
+                    [] { return Packet("<ROW ID=\"1\"/>\nHaushalt\n<ROW ID=\"2\"/>\n"); },
+                    -1,
+                    {"line 4: text among the rows"}},
+        HostileFile{"CdataAmongTheRows",
+                    [] { return Packet("<ROW ID=\"1\"/><![CDATA[Haushalt]]>\n"); },
+                    -1,
+                    {"line 3: text among the rows"}},
+        HostileFile{"TextInsideARow",
+                    [] { return Packet("<ROW ID=\"1\">Haushalt</ROW>\n"); },
+                    -1,
+                    {"line 3: text inside a row"}},
+        HostileFile{"AttributeOfRowData",
+                    [] {
+                        std::string file = GoodPacket();
+                        return file.replace(file.find("<ROWDATA>"), 9, "<ROWDATA Notiz=\"x\">");
+                    },
+                    -1,
+                    {"line 2: ROWDATA has an attribute 'Notiz'"}},
+        HostileFile{"RowOutsideRowData",
+                    [] {
+                        std::string file = GoodPacket();
+                        return file.insert(file.rfind("</DATAPACKET>"), "<ROW ID=\"3\"/>");
+                    },
+                    -1,
+                    {"line 5: an element 'ROW' in DATAPACKET"}},
+        HostileFile{"CommentsAndProcessingInstructionsAmongTheRowsLoad",
+                    [] { return Packet("<!-- Ausschuss -->\n<ROW ID=\"1\"/><?tool x?>\n<ROW ID=\"2\"/>\n"); },
+                    2,
+                    {}},
         HostileFile{"SecondRowData",
                     [] {
                         std::string file = GoodPacket();
@@ -329,8 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Size and depth.
         HostileFile{"TenThousandLevelsOfNestingInRowData",
                     [] { return Packet(Repeat("<x>", 10000) + Repeat("</x>", 10000) + R"(<ROW ID="1"/>)"); },
-                    1,
-                    {}},
+                    -1,
+                    {"line 3: an element 'x' among the rows"}},
         HostileFile{"TenThousandOpenLevels",
                     [] { return CutAt("<ROW ID=\"2\"") + Repeat("<x a=\"1\">", 10000); },
                     -1,

@@ -28,7 +28,7 @@ using regtest::Packet;
 
 // Rows in every form the parser takes: both quotes, blanks around '=', raw blanks and line
 // breaks in values, every kind of reference, rows that are no record, fields missing or empty,
-// attributes of no field, umlauts, the control escape and a noncharacter.
+// umlauts, the control escape and a noncharacter.
 std::string Row(int id) {
     const std::string n = std::to_string(id);
     switch (id % 8) {
@@ -39,7 +39,7 @@ std::string Row(int id) {
                    "\n";
         case 1:
             return "<ROW\tID = '" + n + R"(' Titel='Er sagte "ja"' Beschreibung='a	b
-c)" + "\r\nd\re" + R"(' Extra="&#x20AC;&#233;"/>)" +
+c)" + "\r\nd\re" + R"(' Stichworte="&#x20AC;&#233;"/>)" +
                    "\r\n";
         case 2:
             return R"(<ROW RowState="4" ID=")" + n + R"(" Datum="" Titel="Grüße &#x1F600; €"/>)" + "\n";
@@ -109,9 +109,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text.replace(at, from.size(), to);
 }
 
-// The rows with `row` put in near the end, where the last piece reads it.
+// The rows with `row` put in near the end, where the last piece reads it; the row after it has an
+// ID of its own, so that what `row` holds alone decides.
 std::string WithLateRow(const std::string& row) {
-    return Packet(kRows + row + "\n" + Row(8));
+    return Packet(kRows + row + "\n" + Row(608));
 }
 
 std::string Utf16(const std::string& ascii, bool bigEndian) {
@@ -164,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      R"(<?xml version="1.0"?>)");
                    },
                    true},
+        PiecesCase{"Koi8r",
+                   [] { return Packet(kRows, R"(AUTOINCVALUE="100")", R"(<?xml version="1.0" encoding="KOI8-R"?>)"); },
+                   true},
         PiecesCase{"Utf16", [] { return Utf16(Packet(Rows(300)), false); }, true},
         PiecesCase{"Utf16BigEndian", [] { return Utf16(Packet(Rows(300)), true); }, true},
         PiecesCase{"EmptyRowData", [] { return Packet(std::string(9000, ' ')); }, true},
@@ -189,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"LessThanInAValue", [] { return WithLateRow(R"(<ROW ID="99999" Titel="a<b"/>)"); }, false},
         PiecesCase{"UnknownEntity", [] { return WithLateRow(R"(<ROW ID="99999" Titel="a&nbsp;b"/>)"); }, false},
         PiecesCase{"ReferenceOfNoForm", [] { return WithLateRow(R"(<ROW ID="99999" Titel="&#X41;&#;"/>)"); }, false},
+        PiecesCase{"UnknownAttributeLate", [] { return WithLateRow(R"(<ROW ID="99999" Notiz="x"/>)"); }, false},
         PiecesCase{"RowStateTwice", [] { return WithLateRow(R"(<ROW ID="99999" RowState="2" RowState="4"/>)"); },
                    false},
         PiecesCase{"SecondRowData",

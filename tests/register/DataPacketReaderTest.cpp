@@ -282,9 +282,12 @@ void PrintTo(const EncodingCase& row, std::ostream* os) {
 class DataPacketEncodings : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(DataPacketEncodings, ReadsTheTitle) {
-    const RegisterImage image = reg::ReadDataPacket(GetParam().bytes(), "kodiert.xml");
+    const std::string bytes = GetParam().bytes();
+    const RegisterImage image = reg::ReadDataPacket(bytes, "kodiert.xml");
     ASSERT_EQ(image.records.size(), 1u);
     EXPECT_EQ(image.records[0].Titel, GetParam().titel);
+    // Nor is its start refused before it is read whole.
+    EXPECT_NO_THROW(reg::CheckRegisterStart(std::string_view(bytes).substr(0, 4096), "kodiert.xml"));
 }
 
 const std::string kWorldTitle = "Grüße 😀 €";
@@ -313,6 +316,21 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return WithDeclaration(kUtf8Declaration, "Grüße M\xFCller"); }, "Grüße Müller"},
         EncodingCase{"CutSequenceInAUtf8FileReadAsItsBytes",
                      [] { return WithDeclaration(kUtf8Declaration, "ä\xE2\x82 \xF0\x9F\x98ü"); }, "äâ‚ ðŸ˜ü"},
+        // Without declaration, as with one: the file's sequences are UTF-8, its foreign bytes Windows-1252.
+        EncodingCase{"ForeignByteInAnUndeclaredUtf8FileAloneReadAsWindows1252",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" standalone="yes"?>)", "Größe M\xFCller"); },
+                     "Größe Müller"},
+        EncodingCase{"ForeignBytesInAFileWithoutAnyDeclarationAloneReadAsWindows1252",
+                     [] { return WithDeclaration("", "\x84Größe\x93 \xF0\x9F\x98\x80"); }, "„Größe“ 😀"},
+        // Unless the foreign bytes are the more: a Windows-1252 file in which a letter and the mark after
+        // it happen to form a sequence ("ß“" is DF 93) stays Windows-1252 throughout.
+        EncodingCase{"UndeclaredWindows1252WithASequenceByChanceStaysWindows1252",
+                     [] {
+                         return WithDeclaration(R"(<?xml version="1.0"?>)",
+                                                "\x84"
+                                                "Fu\xDF\x93");
+                     },
+                     "„Fuß“"},
         EncodingCase{"Utf8DeclarationInLowerCase",
                      [] { return WithDeclaration("<?xml version='1.0' encoding='utf-8'?>", "ä\xE4"); }, "ää"},
         EncodingCase{"ForeignByteAfterAUtf8ByteOrderMarkAloneReadAsWindows1252",
@@ -324,6 +342,29 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Windows1252DeclarationInSingleQuotesAndLowerCase",
                      [] { return WithDeclaration("<?xml version='1.0' encoding='windows-1252'?>", "\x80 \xE4"); },
                      "€ ä"},
+        // Every other encoding that ICU knows is read as declared.
+        EncodingCase{
+            "Koi8rReadAsDeclared",
+            [] { return WithDeclaration(R"(<?xml version="1.0" encoding="KOI8-R"?>)", "\xF0\xD2\xC9\xD7\xC5\xD4"); },
+            "Привет"},
+        EncodingCase{"Iso885915HasTheEuroSign",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" encoding="ISO-8859-15"?>)", "\xA4 \xE4"); },
+                     "€ ä"},
+        EncodingCase{
+            "ShiftJisOfTwoBytesACharacter",
+            [] { return WithDeclaration(R"(<?xml version="1.0" encoding="Shift_JIS"?>)", "\x93\xFA\x96\x7B"); },
+            "日本"},
+        EncodingCase{"ByteTheDeclaredEncodingLacksReadAsReplacementCharacter",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" encoding="shift_jis"?>)", "a\xFDz"); },
+                     "a\xEF\xBF\xBDz"},
+        EncodingCase{"Latin1ByAnotherNameReadAsTheCodePage",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" encoding="ISO_8859-1:1987"?>)", "\x80\xE4"); },
+                     "€ä"},
+        EncodingCase{"AsciiDeclarationReadAsUtf8",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" encoding="US-ASCII"?>)", "ä\xE4"); }, "ää"},
+        // Bytes that could be read as ASCII tell that they are no UTF-16.
+        EncodingCase{"Utf16DeclarationInBytesThatAreNoneIgnored",
+                     [] { return WithDeclaration(R"(<?xml version="1.0" encoding="UTF-16"?>)", "Grüße"); }, "Grüße"},
         EncodingCase{"Utf16LittleEndianWithByteOrderMark", [] { return Utf16File(false, true); }, kWorldTitle},
         EncodingCase{"Utf16BigEndianWithByteOrderMark", [] { return Utf16File(true, true); }, kWorldTitle},
         EncodingCase{"Utf16LittleEndianWithoutByteOrderMark", [] { return Utf16File(false, false); }, kWorldTitle},
@@ -345,7 +386,7 @@ TEST(DataPacketReader, ReadsACharacterTheSameAtEveryPlace) {
             return image.records.at(0).Titel.value_or("<none>");
         };
         EXPECT_EQ(titleOf(lead + "äü€😀b"), lead + "äü€😀b") << before;
-        // A lead byte without its continuation makes the file Windows-1252.
+        // A lead byte without its continuation, in a file without sequences, is Windows-1252.
         EXPECT_EQ(titleOf(lead + "\xC3x\xE4"), lead + "Ãxä") << before;
         EXPECT_EQ(titleOf(lead + "\xE4\xC3"), lead + "äÃ") << before;
         // Well-formed UTF-8 that is no text is replaced where it stands.
@@ -369,8 +410,8 @@ TEST(DataPacketReader, ReadsALargeUtf8FileWithOneForeignByte) {
 }
 
 // A large text is checked for UTF-8 in pieces on several cores, cut wherever its size puts the
-// cut. Without a declaration a file that is UTF-8 must be read as such, and one foreign byte must
-// make all of it Windows-1252, however the cuts fall among the sequences.
+// cut. Without a declaration a file that is UTF-8 must be read as such, and one foreign byte in
+// it must be read as Windows-1252 alone, however the cuts fall among the sequences.
 TEST(DataPacketReader, TellsALargeFileUtf8WhereverItsPiecesAreCut) {
     const std::string pattern = "€😀ä";
     std::string text;
@@ -391,10 +432,9 @@ TEST(DataPacketReader, TellsALargeFileUtf8WhereverItsPiecesAreCut) {
         ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
 
         // A continuation byte too many, after the four-byte character nearest the middle.
-        file.insert(file.find("😀", file.size() / 2) + std::string("😀").size(), "\x80");
-        const std::size_t textBegin = textEnd - text.size();
-        image.records[0].Beschreibung =
-            platform::Windows1252ToUtf8(std::string_view(file).substr(textBegin, text.size() + shift + 1));
+        const std::size_t foreign = file.find("😀", file.size() / 2) + std::string("😀").size();
+        file.insert(foreign, "\x80");
+        image.records[0].Beschreibung->insert(foreign - (textEnd - text.size()), "€");
         ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
     }
 }

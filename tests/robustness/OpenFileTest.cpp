@@ -1,6 +1,7 @@
 // Opening what is no register file of any kind (a FIFO, a device, a socket, a file larger than
-// the memory): the load fails at once with its error, never waits and never fills the memory;
-// the register is closed as after any failed load and the next load works.
+// the memory, a file that is none by its first bytes): the load fails at once with its error,
+// never waits and never fills the memory; the register is closed as after any failed load and the
+// next load works.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -93,18 +94,56 @@ INSTANTIATE_TEST_SUITE_P(Nodes, OpenNodeTest,
                                          NodeCase{"RandomDevice", [](const std::string&) { return "/dev/urandom"; }}),
                          [](const testing::TestParamInfo<NodeCase>& info) { return info.param.name; });
 
-// A sparse file says it is larger than any memory: the buffer for it cannot be had.
-TEST_F(OpenFileTest, FileLargerThanTheMemoryFailsWithTheMemoryError) {
-    const std::string path = FFolder.File("riesig.xml");
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    const bool sized = ftruncate(fd, off_t{8} << 40) == 0;  // 8 TiB, within ext4's and tmpfs's limits
+// A sparse file of 8 TiB (within ext4's and tmpfs's limits) that begins with `head`: larger than
+// any memory, yet it takes no room on the disk. Empty where the file system holds no such file.
+std::string SparseFile(const std::string& path, const std::string& head) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        return "";
+    }
+    const bool made =
+        write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) && ftruncate(fd, off_t{8} << 40) == 0;
     close(fd);
-    if (!sized) {
+    return made ? path : "";
+}
+
+// A register's beginning: the buffer for the rest cannot be had.
+TEST_F(OpenFileTest, FileLargerThanTheMemoryFailsWithTheMemoryError) {
+    const std::string path = SparseFile(FFolder.File("riesig.xml"), R"(<?xml version="1.0"?>)"
+                                                                    "\n<DATAPACKET Version=\"2.0\">");
+    if (path.empty()) {
         GTEST_SKIP() << "the file system here holds no file of 8 TiB";
     }
     EXPECT_EQ(LoadThenRecover(path), "File '" + path + "' is too large to read: not enough memory");
 }
+
+struct HeadCase {
+    std::string name;
+    std::string head;
+};
+
+void PrintTo(const HeadCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class OpenHeadTest : public OpenFileTest, public testing::WithParamInterface<HeadCase> {};
+
+// What cannot be a register by its first bytes is refused before it is read, however large.
+TEST_P(OpenHeadTest, RefusesAtOnceWhatCannotBeARegister) {
+    const std::string path = SparseFile(FFolder.File("fremd.xml"), GetParam().head);
+    if (path.empty()) {
+        GTEST_SKIP() << "the file system here holds no file of 8 TiB";
+    }
+    EXPECT_EQ(robustness::InChild([&] { return LoadThenRecover(path); }, std::chrono::seconds(5)),
+              "File '" + path + "' is not a register file: it is not XML");
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, OpenHeadTest,
+                         testing::Values(HeadCase{"NulBytes", ""}, HeadCase{"ZipArchive", std::string("PK\x03\x04", 4)},
+                                         HeadCase{"BlanksThenText", " \r\n\tBeschl\xFCsse"},
+                                         HeadCase{"Utf16TextAfterAByteOrderMark", std::string("\xFF\xFE \0H\0", 6)},
+                                         HeadCase{"ByteOrderMarkThenNulBytes", "\xEF\xBB\xBF"}),
+                         [](const testing::TestParamInfo<HeadCase>& info) { return info.param.name; });
 
 // Every allocation of a load in turn runs out of memory: each gives the load's memory error,
 // closes the register and lets the next load work.
