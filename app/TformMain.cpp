@@ -13,6 +13,7 @@
 #include "app/CounterBoxes.h"
 #include "app/DocumentsFolder.h"
 #include "app/GroupBoxFrames.h"
+#include "app/MenuTitleHighlight.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -68,6 +69,7 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     FitLabelsToText();
     app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
     app::DrawGroupBoxesAsDesigned(this);
+    app::HighlightCurrentMenuTitle(menuBar());
     ConnectHandlers();
     FormCreate();
 
