@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+from own_x_server import own_x_server
+
 WAIT_SECONDS = 20  # for the server, the window manager and the program, slow under the sanitizers
 REACTION_SECONDS = 4  # for a window to answer a request
 
@@ -197,34 +199,20 @@ def check(main):
 
 
 def run(program):
-    with tempfile.TemporaryFile() as display_file, tempfile.TemporaryDirectory() as runtime_dir:
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[display_file.fileno()],
-            stderr=subprocess.DEVNULL,
-        )
-        children = [xvfb]
+    with own_x_server(WAIT_SECONDS) as display, tempfile.TemporaryDirectory() as runtime_dir:
+        if display is None:
+            print("window-manager-check: Xvfb did not start", file=sys.stderr)
+            return 1
+        # No configuration of the user's: openbox and Qt read the system's defaults.
+        os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime_dir, XDG_CONFIG_HOME=runtime_dir)
+        children = [subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
         try:
-            display = ""
-            deadline = time.monotonic() + WAIT_SECONDS
-            while not display.endswith("\n"):
-                if xvfb.poll() is not None or time.monotonic() > deadline:
-                    print("window-manager-check: Xvfb did not start", file=sys.stderr)
-                    return 1
-                time.sleep(0.05)
-                display_file.seek(0)
-                display = display_file.read().decode()
-            # No configuration of the user's: openbox and Qt read the system's defaults.
-            os.environ.update(DISPLAY=":" + display.strip(), XDG_RUNTIME_DIR=runtime_dir, XDG_CONFIG_HOME=runtime_dir)
-            children.append(subprocess.Popen(["openbox", "--sm-disable"],
-                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             if not wait_for(lambda: prop("-root", "_NET_SUPPORTING_WM_CHECK"), WAIT_SECONDS):
                 print("window-manager-check: openbox did not start", file=sys.stderr)
                 return 1
             env = dict(os.environ, QT_QPA_PLATFORM="xcb")
             with tempfile.TemporaryFile() as log:
-                program_process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
-                children.append(program_process)
+                children.append(subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT))
                 main = wait_for(lambda: visible_window(MAIN_TITLE), WAIT_SECONDS)
                 if main is None:
                     log.seek(0)
