@@ -13,6 +13,7 @@
 #include "app/CounterBoxes.h"
 #include "app/DocumentsFolder.h"
 #include "app/GroupBoxFrames.h"
+#include "app/MenuTitleHighlight.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
 #include "platform/qt/RunGuarded.h"
@@ -55,6 +56,8 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     // A single fixed border with a minimise button and a close box, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // What window lists and a minimised window show, instead of the long caption.
+    setWindowIconText(QStringLiteral("Kolvaro"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     FTitleModel = new app::TitleListModel(kTitleLineHeight, this);
@@ -66,6 +69,7 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     FitLabelsToText();
     app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
     app::DrawGroupBoxesAsDesigned(this);
+    app::HighlightCurrentMenuTitle(menuBar());
     ConnectHandlers();
     FormCreate();
 
@@ -179,9 +183,9 @@ void TformMain::mnuBeendenClick() {
 
 void TformMain::mnuAboutClick() {
     platform::RunGuarded(FDialogs, [&] {
-        // Showing a visible window would change nothing anyway; it is neither moved nor raised.
-        if (FAboutWindow != nullptr && !FAboutWindow->isVisible()) {
-            FAboutWindow->show();
+        // Also when it lies minimised or behind the main window, so "About" always reaches it.
+        if (FAboutWindow != nullptr) {
+            FAboutWindow->ShowInFront();
         }
     });
 }

@@ -91,6 +91,12 @@ RECORDS = [
      "Tobias Weiß übernimmt die Mitgliederverwaltung, Lena Groß die Förderanträge."),
     ("", "04.11.2024", "Barrierefreie Webseite", "Presse,Barrierefreiheit",
      "Die Webseite des Vereins wird bis Mitte 2025 barrierefrei gestaltet."),
+    ("Mitglieder", "13.01.2025", "Änderung der Beitragsordnung", "Beitrag,Ordnung,Mitglieder",
+     "Der Jahresbeitrag wird ab 2026 im Februar fällig statt im Januar."),
+    ("Bau", "10.03.2025", "Ökostrom für das Vereinsheim", "Energie,Vereinsheim",
+     "Ab April bezieht das Vereinsheim Ökostrom.\nMehrkosten etwa 90 € im Jahr."),
+    ("Veranstaltungen", "05.05.2025", "100. Weiherfest: Festschrift", "Fest,Jubiläum,Presse",
+     "Zum 100. Weiherfest im Sommer 2026 erscheint eine Festschrift.\nRedaktion: Tobias Weiß & Mia Schäfer."),
 ]
 
 

@@ -128,6 +128,26 @@ TEST_F(AboutWindowTest, AboutOnAShownWindowLeavesItWhereItIs) {
     EXPECT_EQ(formAbout.pos(), place);
 }
 
+TEST_F(AboutWindowTest, AboutBringsBackAMinimisedWindowWithTheFocusOnSchliessen) {
+    ChooseAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&formAbout));
+    Find<QPlainTextEdit>("Memo1")->setFocus();
+    // "About" comes before the window's own answer to the minimise has run.
+    formAbout.setWindowState(Qt::WindowMinimized);
+    ChooseAbout();
+    EXPECT_FALSE(formAbout.isMinimized());
+    EXPECT_TRUE(formAbout.isVisible());
+    EXPECT_EQ(formAbout.focusWidget(), Find<QPushButton>("btnSchliessen"));
+}
+
+TEST_F(AboutWindowTest, ComesBackByItselfFromAMinimise) {
+    ChooseAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&formAbout));
+    formAbout.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !formAbout.isMinimized(); }, 2000)) << "out of reach until \"About\"";
+    EXPECT_TRUE(formAbout.isVisible());
+}
+
 TEST_F(AboutWindowTest, SchliessenHidesItAndTheNextAboutShowsItWhereItWasHidden) {
     QPointer<TformAbout> alive(&formAbout);
     ChooseAbout();

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -370,6 +371,39 @@ TEST_F(MainWindowLayoutTest, OpensCentredOnTheScreen) {
     const QRect screen = form.screen()->availableGeometry();
     EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 20);
     EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 20);
+}
+
+// The share of a menu title's area drawn in the highlight colour, from a picture of the bar.
+double HighlightedShare(QMenuBar* bar, QAction* title) {
+    const QImage picture = bar->grab().toImage();
+    const QRect area = bar->actionGeometry(title);
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += picture.pixel(x, y) == highlight ? 1 : 0;
+        }
+    }
+    return static_cast<double>(count) / (area.width() * area.height());
+}
+
+TEST_F(MainWindowLayoutTest, AltHighlightsTheMenuTitleThatHasTheKeyboardFocus) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QMenuBar* bar = form.menuBar();
+    const QList<QAction*> titles = bar->actions();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_LT(HighlightedShare(bar, titles[0]), 0.1) << "nothing is highlighted before Alt";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+    ASSERT_TRUE(bar->hasFocus()) << "Alt moves the keyboard to the menu bar";
+    EXPECT_GT(HighlightedShare(bar, titles[0]), 0.5) << "\"Datei\" has the focus";
+    EXPECT_LT(HighlightedShare(bar, titles[1]), 0.1);
+
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_LT(HighlightedShare(bar, titles[0]), 0.1);
+    EXPECT_GT(HighlightedShare(bar, titles[1]), 0.5) << "\"About\" has the focus";
+    QTest::keyClick(bar, Qt::Key_Escape);
 }
 
 TEST_F(MainWindowLayoutTest, MenuHasDateiWithItsItemsAndAboutBesideIt) {

@@ -29,6 +29,8 @@ import sys
 import tempfile
 import time
 
+from own_x_server import own_x_server
+
 INNER = "KOLVARO_A11Y_WALK_INNER"  # set to the file that the walk inside the session reports to
 WAIT_SECONDS = 15  # for the program to start, slow under the sanitizers
 REACTION_SECONDS = 3  # for a window or menu to answer a key
@@ -36,45 +38,30 @@ REACTION_SECONDS = 3  # for a window or menu to answer a key
 
 def run_outer(argv):
     """Gives the walk an X server and a session bus of its own."""
-    with tempfile.TemporaryFile() as display_file:
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[display_file.fileno()],
-            stderr=subprocess.DEVNULL,
-        )
-        try:
-            display = ""
-            deadline = time.monotonic() + WAIT_SECONDS
-            while not display.endswith("\n"):
-                if xvfb.poll() is not None or time.monotonic() > deadline:
-                    print("a11y-walk: Xvfb did not start", file=sys.stderr)
-                    return 1
-                time.sleep(0.05)
-                display_file.seek(0)
-                display = display_file.read().decode()
-            with tempfile.TemporaryDirectory() as runtime_dir, tempfile.TemporaryFile() as bus_log:
-                report = os.path.join(runtime_dir, "report.txt")
-                env = dict(os.environ, DISPLAY=":" + display.strip(), XDG_RUNTIME_DIR=runtime_dir, **{INNER: report})
-                # The session bus starts the accessibility bus and its registry on demand. Their
-                # chatter is shown only when the walk fails.
-                status = subprocess.run(
-                    ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + argv[1:],
-                    env=env,
-                    stdout=bus_log,
-                    stderr=subprocess.STDOUT,
-                ).returncode
-                text = ""
-                if os.path.exists(report):
-                    with open(report, encoding="utf-8") as report_file:
-                        text = report_file.read()
-                sys.stdout.write(text)
-                if status != 0 and "FAIL:" not in text:  # the walk itself broke
-                    bus_log.seek(0)
-                    sys.stdout.write(bus_log.read().decode(errors="replace"))
-                return status
-        finally:
-            xvfb.terminate()
-            xvfb.wait()
+    with own_x_server(WAIT_SECONDS) as display:
+        if display is None:
+            print("a11y-walk: Xvfb did not start", file=sys.stderr)
+            return 1
+        with tempfile.TemporaryDirectory() as runtime_dir, tempfile.TemporaryFile() as bus_log:
+            report = os.path.join(runtime_dir, "report.txt")
+            env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime_dir, **{INNER: report})
+            # The session bus starts the accessibility bus and its registry on demand. Their
+            # chatter is shown only when the walk fails.
+            status = subprocess.run(
+                ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + argv[1:],
+                env=env,
+                stdout=bus_log,
+                stderr=subprocess.STDOUT,
+            ).returncode
+            text = ""
+            if os.path.exists(report):
+                with open(report, encoding="utf-8") as report_file:
+                    text = report_file.read()
+            sys.stdout.write(text)
+            if status != 0 and "FAIL:" not in text:  # the walk itself broke
+                bus_log.seek(0)
+                sys.stdout.write(bus_log.read().decode(errors="replace"))
+            return status
 
 
 class X11:

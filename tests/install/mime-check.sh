@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that register files, and only they, get the register MIME type, as GLib and Qt
-# tell it from a MIME database built the way an installed system builds it.
+# Checks that register files, and only they, get the register MIME type, as GLib, Qt and
+# xdg-mime (on GNOME through GLib, elsewhere through File::MimeInfo) tell it from a MIME
+# database built the way an installed system builds it.
 # Usage: mime-check.sh MIME_XML QT_PROBE FILES_DIR
 set -euo pipefail
 mime_xml=$1 qt_probe=$2 files=$3
@@ -11,8 +12,11 @@ cases=(
     "register.xml|$ours"
     "register-older-version.xml|$ours"
     "register-without-extension|$ours"
+    "register-long-prolog.xml|$ours"
     "other-document.xml|application/xml"
     "namespaced-root.xml|application/xml"
+    "comment-naming-the-register-root.xml|application/xml"
+    "register-element-inside-another-root.xml|application/xml"
 )
 
 work=$(mktemp -d)
@@ -47,8 +51,14 @@ for path in sys.argv[1:]:
     print(os.path.basename(path), info.get_content_type())
 PY
 
+for desktop in GNOME X-Generic; do
+    for path in "${paths[@]}"; do
+        echo "$(basename "$path") $(XDG_CURRENT_DESKTOP=$desktop xdg-mime query filetype "$path")"
+    done >"$work/xdg-mime-$desktop.txt"
+done
+
 failures=0
-for library in qt glib; do
+for library in qt glib xdg-mime-GNOME xdg-mime-X-Generic; do
     for c in "${cases[@]}"; do
         name=${c%%|*} expected=${c#*|}
         actual=$(awk -v n="$name" '$1 == n { print $2 }' "$work/$library.txt")

@@ -2,16 +2,19 @@
 # Unpacks the Debian package into a fresh folder and starts the program from there, as an
 # installed copy, on the offscreen platform. Given a build folder instead of a package, it
 # first packs that build with CPack. With --walk it also walks the unpacked program's
-# accessibility tree (a11y-walk.py); with --lintian it fails on any lintian error or warning.
-# Usage: package-smoke.sh [--walk] [--lintian] PACKAGE.deb|BUILD_DIR
+# accessibility tree (a11y-walk.py); with --lintian it fails on any lintian error or warning;
+# with --hardening it fails on any of Debian's hardening protections missing from the program.
+# Usage: package-smoke.sh [--walk] [--lintian] [--hardening] PACKAGE.deb|BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 walk=false
 lintian=false
+hardening=false
 while [ $# -gt 1 ]; do
     case "$1" in
         --walk) walk=true ;;
         --lintian) lintian=true ;;
+        --hardening) hardening=true ;;
         *) break ;;
     esac
     shift
@@ -56,6 +59,25 @@ if $lintian; then
     out=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
     out=$(grep -v '^running with root privileges' <<<"$out" || true)
     [ "$status" -eq 0 ] && [ -z "$out" ] || fail "lintian (status $status): $out"
+fi
+
+if $hardening && [ -x "$program" ]; then
+    # PIE, the stack protector, fortified functions, RELRO and immediate binding; stack clash
+    # protection is reported, and fails only where hardening-check finds it missing.
+    out=$(hardening-check --nocfprotection "$program" 2>&1) || fail "hardening-check: $out"
+    # Debian 12's C start-up files carry no IBT and SHSTK marks, so no program linked there has
+    # the note that hardening-check's control flow check reads. What -fcf-protection leaves in
+    # the code is counted instead: an endbr64 landing pad opens each function that may be
+    # called indirectly, where an unprotected build has next to none.
+    code=$(objdump -d --no-show-raw-insn "$program")
+    landing_pads=$(grep -c $'\tendbr64' <<<"$code" || true)
+    returns=$(grep -c $'\tret' <<<"$code" || true)
+    [ $((2 * landing_pads)) -ge "$returns" ] ||
+        fail "no control flow protection: $landing_pads endbr64 for $returns ret"
+    # lintian's own view, informational tags included.
+    out=$(lintian --display-info --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie \
+        "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+    [ -z "$out" ] || fail "lintian finds hardening missing: $out"
 fi
 
 for f in usr/share/applications/org.example.Kolvaro.desktop usr/share/metainfo/org.example.Kolvaro.metainfo.xml \

@@ -60,6 +60,18 @@ TEST_F(SampleRegisterTest, HasMultiLineDescriptionsUmlautsEuroAndAmpersand) {
     }
 }
 
+// Each line of the title filter that stands for more than its own letter has a title to find:
+// "#" for a digit, "A", "O" and "U" for their umlauts.
+TEST_F(SampleRegisterTest, HasTitlesBeginningWithADigitAndWithEachUmlaut) {
+    for (const char* initial : {"1", "Ä", "Ö", "Ü"}) {
+        bool found = false;
+        for (const reg::Record& record : cds1.AllRecords()) {
+            found = found || record.Titel->starts_with(initial);
+        }
+        EXPECT_TRUE(found) << "no title begins with " << initial;
+    }
+}
+
 TEST_F(SampleRegisterTest, IsWrittenBackByteForByte) {
     char folder[] = "/tmp/kolvaro-sample-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
