@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kUsage =
     "Aufruf: kolvaro [DATEI]\n"
     "        kolvaro --export REGISTER.xml ZIEL.htm [--filter \"AUSDRUCK\"]\n"
-    "Kolvaro - das Verzeichnis der Beschlüsse.\n"
+    "Kolvaro - das Register der Beschlüsse.\n"
     "\n"
     "  DATEI          eine Registerdatei (.xml), die beim Start geöffnet wird;\n"
     "                 gibt es sie noch nicht, legt \"Speichern\" sie an\n"
