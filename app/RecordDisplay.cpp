@@ -41,23 +41,27 @@ void TformMain::ShowRecord() {
 }
 
 void TformMain::FillTitleList() {
-    // While the records in view are those the lines were read from, the lines stay.
-    const bool keepLines = FTitlesReadAtView && *FTitlesReadAtView == cds1.ViewVersion();
+    // While the records in view are those the lines were read from, the lines stay; a record
+    // added to the view since only puts its line on top.
+    const app::TitleLinesChange change = app::TellTitleLinesChange(cds1, FTitlesMark);
     int selectedLine = -1;
-    if (keepLines) {
-        selectedLine = app::SelectedTitleLine(cds1);
-    } else {
+    if (change == app::TitleLinesChange::Unknown) {
         app::ReadTitleList(cds1, FTitleRead);
         selectedLine = FTitleRead.selectedLine;
-        FTitlesReadAtView = cds1.ViewVersion();
+    } else {
+        selectedLine = app::SelectedTitleLine(cds1);
     }
     QListView* view = FUi->lbxTitel;
     QItemSelectionModel* selection = view->selectionModel();
     // Selecting a line from here is no user's choice and must not start lbxTitelClick.
     const QSignalBlocker blocker(selection);
-    if (!keepLines) {
+    if (change == app::TitleLinesChange::Unknown) {
         FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
+    } else if (change == app::TitleLinesChange::AddedOnTop) {
+        const reg::Record* added = cds1.RecordAt(cds1.RecordCount());
+        FTitleModel->AddTopLine(app::TitleLineOf(added), added->ID);
     }
+    FTitlesMark = app::MarkTitleLines(cds1);
     selection->clear();
     FTitleLine = -1;
     if (selectedLine >= 0 && selectedLine < FTitleModel->rowCount()) {

@@ -117,8 +117,8 @@ private:
     app::TitleListModel* FTitleModel;
     // The lines read before the last fill; their buffers take the next read.
     app::TitleList FTitleRead;
-    // The register's view version when the title list's lines were read; none before the first.
-    std::optional<std::uint64_t> FTitlesReadAtView;
+    // The register when the title list's lines were last made equal to its view.
+    app::TitleLinesMark FTitlesMark;
     // The line that the last FillTitleList selected; -1 for none.
     int FTitleLine = -1;
     app::ChoiceListModel* FDatumModel;

@@ -36,9 +36,7 @@ void ReadTitleList(const reg::Register& records, TitleList& list) {
     // IDs, then, once every line has its place, their bytes.
     const auto lines = static_cast<std::size_t>(records.RecordCount());
     const auto recordOf = [&](std::size_t line) { return records.RecordAt(static_cast<int>(lines - line)); };
-    const auto titleOf = [](const reg::Record* record) {
-        return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
-    };
+    const auto titleOf = TitleLineOf;
     list.ids.resize(lines);
     std::size_t* lengths = list.titles.LengthsToWrite(lines);
     platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
@@ -59,6 +57,50 @@ void ReadTitleList(const reg::Register& records, TitleList& list) {
         }
     });
     list.selectedLine = SelectedTitleLine(records);
+}
+
+std::string_view TitleLineOf(const reg::Record* record) {
+    return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
+}
+
+TitleLinesMark MarkTitleLines(const reg::Register& records) {
+    return {
+        .records = filtering::MarkOf(records), .viewVersion = records.ViewVersion(), .lines = records.RecordCount()};
+}
+
+TitleLinesChange TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark) {
+    if (mark.records.source != &records) {
+        return TitleLinesChange::Unknown;
+    }
+    if (records.ViewVersion() == mark.viewVersion) {
+        return TitleLinesChange::None;
+    }
+    const filtering::RecordChange change = filtering::TellChange(records, mark.records, std::nullopt);
+    const int count = records.RecordCount();
+    // A view of every record is the register order whatever filter let them all through, so
+    // refilters between do not matter ("Neu" refilters with the empty filter).
+    const bool everyRecordBefore = static_cast<std::size_t>(mark.lines) == mark.records.records;
+    if (everyRecordBefore && static_cast<std::size_t>(count) == records.AllRecords().size()) {
+        switch (change) {
+            case filtering::RecordChange::None:
+                return TitleLinesChange::None;
+            case filtering::RecordChange::Stored:
+                return TitleLinesChange::AddedOnTop;
+            default:
+                return TitleLinesChange::Unknown;
+        }
+    }
+    // Otherwise only without a refilter: storing a new record moves the view's version once.
+    if (records.ViewVersion() != mark.viewVersion + 1 || change != filtering::RecordChange::Stored) {
+        return TitleLinesChange::Unknown;
+    }
+    if (count == mark.lines) {
+        return TitleLinesChange::None;  // the filter in force kept the new record out of view
+    }
+    if (count == mark.lines + 1 && records.RecordAt(count) == &records.AllRecords().back()) {
+        return TitleLinesChange::AddedOnTop;
+    }
+    return TitleLinesChange::Unknown;
 }
 
 int SelectedTitleLine(const reg::Register& records) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/TextLines.h"
+#include "filtering/RecordChange.h"
 #include "register/Register.h"
 
 namespace app {
@@ -30,5 +31,23 @@ TitleList ReadTitleList(const reg::Register& records);
 void ReadTitleList(const reg::Register& records, TitleList& list);
 // Only the line that ReadTitleList would select, for lines that are still those of the view.
 int SelectedTitleLine(const reg::Register& records);
+// The title a line shows for a record: empty for none or no title.
+std::string_view TitleLineOf(const reg::Record* record);
+
+// What the register was when the title list's lines were last made equal to its view.
+struct TitleLinesMark {
+    filtering::RegisterMark records;
+    std::uint64_t viewVersion = 0;
+    int lines = 0;
+};
+TitleLinesMark MarkTitleLines(const reg::Register& records);
+
+enum class TitleLinesChange {
+    None,        // the lines are still those of the view
+    AddedOnTop,  // one record was stored at the end of the view; its line goes on top
+    Unknown,     // the lines must be read anew
+};
+// How the view changed since `mark`, as far as the lines are concerned.
+TitleLinesChange TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark);
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "app/FileDialog.h"
 #include "app/MemoText.h"
@@ -124,6 +127,120 @@ TEST_F(RegisterReadingTest, TitleListReadAgainIntoTheSameListHoldsOnlyTheNewLine
     app::ReadTitleList(cds1, list);
     EXPECT_EQ(list, app::TitleList{});
 }
+
+// What a refill of the title list may keep: after each change, the lines read before with the
+// change applied as TellTitleLinesChange says must be the lines read afresh.
+struct TitleLinesChangeRow {
+    const char* name;
+    bool filtered;  // by the keyword "Bau"
+    std::function<void(reg::Register&)> change;
+    app::TitleLinesChange expected;
+};
+
+void PrintTo(const TitleLinesChangeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+void Add(reg::Register& cds1, const std::string& keywords) {
+    cds1.Append();
+    cds1.SetFieldValues("Titel", "Neu");
+    cds1.SetFieldValues("Stichworte", keywords);
+    cds1.Post();
+}
+
+class TitleLinesChangeTest : public RegisterReadingTest, public testing::WithParamInterface<TitleLinesChangeRow> {};
+
+TEST_P(TitleLinesChangeTest, KeepsOnlyLinesThatAFreshReadShows) {
+    cds1.SetFilter(filtering::KeywordFilter("Bau"));
+    cds1.SetFiltered(GetParam().filtered);
+    const app::TitleList before = app::ReadTitleList(cds1);
+    const app::TitleLinesMark mark = app::MarkTitleLines(cds1);
+    GetParam().change(cds1);
+    const app::TitleLinesChange change = app::TellTitleLinesChange(cds1, mark);
+    EXPECT_EQ(change, GetParam().expected);
+    const app::TitleList after = app::ReadTitleList(cds1);
+    app::TitleList kept;
+    if (change == app::TitleLinesChange::AddedOnTop) {
+        const reg::Record* added = cds1.RecordAt(cds1.RecordCount());
+        kept.titles.push_back(app::TitleLineOf(added));
+        kept.ids.push_back(added->ID);
+    }
+    if (change != app::TitleLinesChange::Unknown) {
+        for (std::size_t line = 0; line < before.titles.size(); ++line) {
+            kept.titles.push_back(before.titles[line]);
+            kept.ids.push_back(before.ids[line]);
+        }
+        EXPECT_EQ(kept.titles, after.titles);
+        EXPECT_EQ(kept.ids, after.ids);
+    }
+}
+
+const TitleLinesChangeRow kTitleLinesChanges[] = {
+    {"Nothing", false, [](reg::Register&) {}, app::TitleLinesChange::None},
+    {"AnotherPosition", true, [](reg::Register& r) { r.SetRecNo(2); }, app::TitleLinesChange::None},
+    {"NewRecord", false, [](reg::Register& r) { Add(r, "Fest"); }, app::TitleLinesChange::AddedOnTop},
+    {"NewRecordInTheFilter", true, [](reg::Register& r) { Add(r, "Bau"); }, app::TitleLinesChange::AddedOnTop},
+    {"NewRecordOutsideTheFilter", true, [](reg::Register& r) { Add(r, "Fest"); }, app::TitleLinesChange::None},
+    {"NewRecordAfterTheFilterWasDropped", true,
+     [](reg::Register& r) {
+         r.SetFiltered(false);
+         Add(r, "Bau");
+     },
+     app::TitleLinesChange::Unknown},
+    {"NewRecordAfterAFilterLettingAllThrough", false,
+     [](reg::Register& r) {
+         r.SetFilter("");
+         r.SetFiltered(true);
+         Add(r, "Fest");
+     },
+     app::TitleLinesChange::AddedOnTop},
+    {"FilterLettingAllThrough", false,
+     [](reg::Register& r) {
+         r.SetFilter("");
+         r.SetFiltered(true);
+     },
+     app::TitleLinesChange::None},
+    {"FilterSwitchedOn", false, [](reg::Register& r) { r.SetFiltered(true); }, app::TitleLinesChange::Unknown},
+    {"TwoNewRecords", false,
+     [](reg::Register& r) {
+         Add(r, "Bau");
+         Add(r, "Bau");
+     },
+     app::TitleLinesChange::Unknown},
+    {"PendingRecordDropped", false,
+     [](reg::Register& r) {
+         r.Append();
+         r.Delete();
+     },
+     app::TitleLinesChange::None},
+    {"EditOfTheLastRecord", false,
+     [](reg::Register& r) {
+         r.Last();
+         r.Edit();
+         r.SetFieldValues("Titel", "Anders");
+         r.Post();
+     },
+     app::TitleLinesChange::Unknown},
+    {"EditInTheMiddle", false,
+     [](reg::Register& r) {
+         r.SetRecNo(2);
+         r.Edit();
+         r.Post();
+     },
+     app::TitleLinesChange::Unknown},
+    {"Deletion", true, [](reg::Register& r) { r.Delete(); }, app::TitleLinesChange::Unknown},
+    {"FilterSwitched", true, [](reg::Register& r) { r.SetFiltered(false); }, app::TitleLinesChange::Unknown},
+    {"AnotherRegisterOpened", false,
+     [](reg::Register& r) {
+         reg::RegisterImage image;
+         image.records.push_back(Titled(1, "A", ""));
+         r.Open(std::move(image));
+     },
+     app::TitleLinesChange::Unknown},
+};
+
+INSTANTIATE_TEST_SUITE_P(TitleLines, TitleLinesChangeTest, testing::ValuesIn(kTitleLinesChanges),
+                         [](const testing::TestParamInfo<TitleLinesChangeRow>& info) { return info.param.name; });
 
 TEST_F(RegisterReadingTest, PendingRecordEnablesEveryMoveAndShowsMinusOne) {
     cds1.Append();
