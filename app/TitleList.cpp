@@ -36,31 +36,26 @@ void ReadTitleList(const reg::Register& records, TitleList& list) {
     // IDs, then, once every line has its place, their bytes.
     const auto lines = static_cast<std::size_t>(records.RecordCount());
     const auto recordOf = [&](std::size_t line) { return records.RecordAt(static_cast<int>(lines - line)); };
-    const auto titleOf = TitleLineOf;
     list.ids.resize(lines);
     std::size_t* lengths = list.titles.LengthsToWrite(lines);
     platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t line = begin; line < end; ++line) {
             const reg::Record* record = recordOf(line);
             list.ids[line] = record != nullptr ? record->ID : 0;
-            lengths[line] = titleOf(record).size();
+            lengths[line] = TitleLineOf(record).size();
         }
     });
     list.titles.PlaceLines();
     platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t line = begin; line < end; ++line) {
             if (line + kTitlesAhead < end) {
-                __builtin_prefetch(titleOf(recordOf(line + kTitlesAhead)).data());
+                __builtin_prefetch(TitleLineOf(recordOf(line + kTitlesAhead)).data());
             }
-            const std::string_view title = titleOf(recordOf(line));
+            const std::string_view title = TitleLineOf(recordOf(line));
             std::copy(title.begin(), title.end(), list.titles.LineBytes(line));
         }
     });
     list.selectedLine = SelectedTitleLine(records);
-}
-
-std::string_view TitleLineOf(const reg::Record* record) {
-    return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
 }
 
 TitleLinesMark MarkTitleLines(const reg::Register& records) {

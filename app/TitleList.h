@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "app/TextLines.h"
@@ -31,8 +32,11 @@ TitleList ReadTitleList(const reg::Register& records);
 void ReadTitleList(const reg::Register& records, TitleList& list);
 // Only the line that ReadTitleList would select, for lines that are still those of the view.
 int SelectedTitleLine(const reg::Register& records);
-// The title a line shows for a record: empty for none or no title.
-std::string_view TitleLineOf(const reg::Record* record);
+// The title a line shows for a record: empty for none or no title. Inline: the read calls it
+// for every line.
+inline std::string_view TitleLineOf(const reg::Record* record) {
+    return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
+}
 
 // What the register was when the title list's lines were last made equal to its view.
 struct TitleLinesMark {

@@ -26,7 +26,7 @@ void TitleListModel::AddTopLine(std::string_view title, std::int32_t id) {
 }
 
 std::int32_t TitleListModel::RecordIdAt(int row) const {
-    if (row < 0 || row >= rowCount()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= LineCount()) {
         return 0;
     }
     const auto line = static_cast<std::size_t>(row);
@@ -34,18 +34,18 @@ std::int32_t TitleListModel::RecordIdAt(int row) const {
 }
 
 int TitleListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(TopLineCount() + Lines().size());
+    return parent.isValid() ? 0 : static_cast<int>(LineCount());
 }
 
 QModelIndex TitleListModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column != 0 || parent.isValid() || row >= rowCount()) {
+    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= LineCount()) {
         return {};
     }
     return createIndex(row, column);
 }
 
 QVariant TitleListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) {
+    if (!index.isValid() || index.model() != this || static_cast<std::size_t>(index.row()) >= LineCount()) {
         return {};
     }
     switch (role) {

@@ -10,7 +10,7 @@ namespace app {
 
 // The lines of the title list: a snapshot of the titles as the last fill read them, and the
 // record each names, with the lines of records added since above them.
-class TitleListModel : public TextLinesModel {
+class TitleListModel final : public TextLinesModel {
     Q_OBJECT
 
 public:
@@ -35,6 +35,8 @@ public:
 private:
     // How many lines lie above those of the last swap.
     std::size_t TopLineCount() const { return FTopIds.size(); }
+    // rowCount without a virtual call: the layout asks for every line's index.
+    std::size_t LineCount() const { return FTopIds.size() + Lines().size(); }
 
     std::vector<std::int32_t> FIds;
     // The lines added since the last swap, the newest last; they stand above FIds' lines.
