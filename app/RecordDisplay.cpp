@@ -43,7 +43,9 @@ void TformMain::ShowRecord() {
 void TformMain::FillTitleList() {
     // While the records in view are those the lines were read from, the lines stay; a record
     // added to the view since only puts its line on top.
-    const app::TitleLinesChange change = app::TellTitleLinesChange(cds1, FTitlesMark);
+    const app::TitleLinesStep step = app::TellTitleLinesChange(cds1, FTitlesMark, FTitleLeaving);
+    const app::TitleLinesChange change = step.change;
+    FTitleLeaving.reset();
     int selectedLine = -1;
     if (change == app::TitleLinesChange::Unknown) {
         app::ReadTitleList(cds1, FTitleRead);
@@ -57,9 +59,14 @@ void TformMain::FillTitleList() {
     const QSignalBlocker blocker(selection);
     if (change == app::TitleLinesChange::Unknown) {
         FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
-    } else if (change == app::TitleLinesChange::AddedOnTop) {
-        const reg::Record* added = cds1.RecordAt(cds1.RecordCount());
-        FTitleModel->AddTopLine(app::TitleLineOf(added), added->ID);
+    } else if (change != app::TitleLinesChange::None) {
+        if (change != app::TitleLinesChange::AddedOnTop) {
+            FTitleModel->RemoveLine(step.line);
+        }
+        if (change != app::TitleLinesChange::TakenOut) {
+            const reg::Record* added = cds1.RecordAt(cds1.RecordCount());
+            FTitleModel->AddTopLine(app::TitleLineOf(added), added->ID);
+        }
     }
     FTitlesMark = app::MarkTitleLines(cds1);
     selection->clear();
@@ -87,6 +94,11 @@ void TformMain::KeepTitleSelection() {
         selection->select(FTitleModel->index(FTitleLine), QItemSelectionModel::ClearAndSelect);
     }
     FUi->lbxTitel->viewport()->update();
+}
+
+void TformMain::NoteLeaving() {
+    FChoiceListBuilder.NoteLeaving(cds1);
+    FTitleLeaving = filtering::NoteLeavingRecord(cds1);
 }
 
 void TformMain::FillChoiceLists() {

@@ -63,39 +63,46 @@ TitleLinesMark MarkTitleLines(const reg::Register& records) {
         .records = filtering::MarkOf(records), .viewVersion = records.ViewVersion(), .lines = records.RecordCount()};
 }
 
-TitleLinesChange TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark) {
+TitleLinesStep TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark,
+                                    const std::optional<filtering::LeavingRecord>& leaving) {
     if (mark.records.source != &records) {
-        return TitleLinesChange::Unknown;
+        return {};
     }
     if (records.ViewVersion() == mark.viewVersion) {
-        return TitleLinesChange::None;
+        return {.change = TitleLinesChange::None};
     }
-    const filtering::RecordChange change = filtering::TellChange(records, mark.records, std::nullopt);
+    const filtering::RecordChange change = filtering::TellChange(records, mark.records, leaving);
     const int count = records.RecordCount();
     // A view of every record is the register order whatever filter let them all through, so
-    // refilters between do not matter ("Neu" refilters with the empty filter).
+    // refilters between do not matter ("Neu" refilters with the empty filter). Line i then
+    // shows the record at index n - 1 - i.
     const bool everyRecordBefore = static_cast<std::size_t>(mark.lines) == mark.records.records;
     if (everyRecordBefore && static_cast<std::size_t>(count) == records.AllRecords().size()) {
+        const auto lineOfLeaving = [&] { return mark.lines - 1 - static_cast<int>(leaving->index); };
         switch (change) {
             case filtering::RecordChange::None:
-                return TitleLinesChange::None;
+                return {.change = TitleLinesChange::None};
             case filtering::RecordChange::Stored:
-                return TitleLinesChange::AddedOnTop;
+                return {.change = TitleLinesChange::AddedOnTop};
+            case filtering::RecordChange::TakenOut:
+                return {.change = TitleLinesChange::TakenOut, .line = lineOfLeaving()};
+            case filtering::RecordChange::TakenOutAndStored:
+                return {.change = TitleLinesChange::MovedToTop, .line = lineOfLeaving()};
             default:
-                return TitleLinesChange::Unknown;
+                return {};
         }
     }
     // Otherwise only without a refilter: storing a new record moves the view's version once.
     if (records.ViewVersion() != mark.viewVersion + 1 || change != filtering::RecordChange::Stored) {
-        return TitleLinesChange::Unknown;
+        return {};
     }
     if (count == mark.lines) {
-        return TitleLinesChange::None;  // the filter in force kept the new record out of view
+        return {.change = TitleLinesChange::None};  // the filter in force kept the new record out of view
     }
     if (count == mark.lines + 1 && records.RecordAt(count) == &records.AllRecords().back()) {
-        return TitleLinesChange::AddedOnTop;
+        return {.change = TitleLinesChange::AddedOnTop};
     }
-    return TitleLinesChange::Unknown;
+    return {};
 }
 
 int SelectedTitleLine(const reg::Register& records) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,17 @@ TitleLinesMark MarkTitleLines(const reg::Register& records);
 enum class TitleLinesChange {
     None,        // the lines are still those of the view
     AddedOnTop,  // one record was stored at the end of the view; its line goes on top
+    TakenOut,    // the record of one line was deleted; the line goes
+    MovedToTop,  // the record of one line was stored anew; the line goes and its new one on top
     Unknown,     // the lines must be read anew
 };
-// How the view changed since `mark`, as far as the lines are concerned.
-TitleLinesChange TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark);
+struct TitleLinesStep {
+    TitleLinesChange change = TitleLinesChange::Unknown;
+    int line = -1;  // the line that goes
+};
+// How the view changed since `mark`, as far as the lines are concerned. `leaving` is the note
+// of the record that the change took out, made just before it.
+TitleLinesStep TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark,
+                                    const std::optional<filtering::LeavingRecord>& leaving = std::nullopt);
 
 }  // namespace app

@@ -25,6 +25,23 @@ void TitleListModel::AddTopLine(std::string_view title, std::int32_t id) {
     endInsertRows();
 }
 
+void TitleListModel::RemoveLine(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= LineCount()) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    const auto line = static_cast<std::size_t>(row);
+    if (line < TopLineCount()) {
+        const std::size_t top = TopLineCount() - 1 - line;
+        FTopLines.erase(top);
+        FTopIds.erase(FTopIds.begin() + static_cast<std::ptrdiff_t>(top));
+    } else {
+        RemoveSwappedLine(line - TopLineCount());
+        FIds.erase(FIds.begin() + static_cast<std::ptrdiff_t>(line - TopLineCount()));
+    }
+    endRemoveRows();
+}
+
 std::int32_t TitleListModel::RecordIdAt(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= LineCount()) {
         return 0;

@@ -23,6 +23,8 @@ public:
     // Puts a line above all others, for a record added to the view: a view told of one
     // inserted row lays out again without reading every line anew.
     void AddTopLine(std::string_view title, std::int32_t id);
+    // Takes one line out, for a record gone from the view.
+    void RemoveLine(int row);
     // The ID of the record that a line shows; 0 for no line.
     std::int32_t RecordIdAt(int row) const;
 

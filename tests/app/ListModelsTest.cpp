@@ -79,7 +79,7 @@ TEST(ListModels, TitleListKeepsTheModelRulesThroughSwaps) {
 }
 
 // Lines added on top stand above those of the last swap, the newest first, each naming its
-// record; the next swap replaces them all.
+// record; a line taken out leaves the others in order; the next swap replaces them all.
 TEST(ListModels, TitleListLinesAddedOnTopStandAboveTheSwappedOnes) {
     app::TitleListModel model(17);
     ExpectModelRulesHold(model, [&model] {
@@ -104,6 +104,18 @@ TEST(ListModels, TitleListLinesAddedOnTopStandAboveTheSwappedOnes) {
         EXPECT_EQ(model.RecordIdAt(row), expectedIds[static_cast<std::size_t>(row)]) << "row " << row;
     }
     EXPECT_FALSE(model.index(4).isValid());
+
+    // A line taken out, among those on top and among the swapped ones.
+    ExpectModelRulesHold(model, [&model] {
+        model.RemoveLine(1);
+        model.RemoveLine(2);
+        model.RemoveLine(2);
+    });
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(line(0), QStringLiteral("Straßenfest"));
+    EXPECT_EQ(line(1), QStringLiteral("Dach"));
+    EXPECT_EQ(model.RecordIdAt(0), 4);
+    EXPECT_EQ(model.RecordIdAt(1), 2);
 
     app::TextLines lines;
     lines.push_back("Zaun");

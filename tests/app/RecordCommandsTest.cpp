@@ -285,6 +285,29 @@ TEST_F(NewTest, NewThenApplyPutsOneLineOnTopInsteadOfRefillingTheList) {
     EXPECT_EQ(Shown("ebxTitel"), before.front());
 }
 
+// Storing a record anew and deleting one change only their lines, as a fresh read shows them.
+TEST_F(NewTest, ApplyAndDeleteMoveAndTakeOutOneLineInsteadOfRefillingTheList) {
+    Load(kFive);
+    const QStringList before = TitleLines();
+    QAbstractItemModel* model = TitleView()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    ClickTitleLine(2);
+    Type("ebxTitel", QStringLiteral("Geändert"));
+    Click("btnUebernehmen");
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("Geändert"), before[0], before[1], before[3], before[4]}));
+    EXPECT_EQ(SelectedTitleLine(), 0);
+    ClickTitleLine(3);
+    dialogs.Expect(Confirmation("Den Eintrag wirklich löschen?"), Answer::Yes);
+    Click("btnDelete");
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("Geändert"), before[0], before[1], before[4]}));
+    EXPECT_EQ(SelectedTitleLine(), 2);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 2);
+    ClickTitleLine(2);
+    EXPECT_EQ(Shown("ebxTitel"), before[1]);
+}
+
 TEST_F(NewTest, NewDropsTheFilterButKeepsTheFilteredTitleList) {
     Load(kFive);
     Pick("cbxStichwort", QStringLiteral("Geld"));
