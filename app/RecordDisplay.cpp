@@ -41,8 +41,9 @@ void TformMain::ShowRecord() {
 }
 
 void TformMain::FillTitleList() {
-    // While the records in view are those the lines were read from, the lines stay; a record
-    // added to the view since only puts its line on top.
+    // While the records in view are those the lines were read from, the lines stay; after one
+    // record added, stored anew or deleted only its line changes, so the view lays out again
+    // without every title being read.
     const app::TitleLinesStep step = app::TellTitleLinesChange(cds1, FTitlesMark, FTitleLeaving);
     const app::TitleLinesChange change = step.change;
     FTitleLeaving.reset();
