@@ -58,7 +58,7 @@ void TformMain::btnDeleteClick() {
             return;
         }
         const int p0 = cds1.RecNo();
-        FChoiceListBuilder.NoteLeaving(cds1);
+        NoteLeaving();
         cds1.Delete();
         FModified = 1;
         cds1.SetFiltered(false);
@@ -81,7 +81,7 @@ void TformMain::btnUebernehmenClick() {
             platform::ShowPlainMessage(FDialogs, "Du musst einen Titel eingeben");
             return;
         }
-        FChoiceListBuilder.NoteLeaving(cds1);
+        NoteLeaving();
         cds1.Edit();
         if (!datum.isEmpty()) {
             cds1.SetFieldValues("Datum", app::ToStdString(datum));

@@ -41,23 +41,35 @@ void TformMain::ShowRecord() {
 }
 
 void TformMain::FillTitleList() {
-    // While the records in view are those the lines were read from, the lines stay.
-    const bool keepLines = FTitlesReadAtView && *FTitlesReadAtView == cds1.ViewVersion();
+    // While the records in view are those the lines were read from, the lines stay; after one
+    // record added, stored anew or deleted only its line changes, so the view lays out again
+    // without every title being read.
+    const app::TitleLinesStep step = app::TellTitleLinesChange(cds1, FTitlesMark, FTitleLeaving);
+    const app::TitleLinesChange change = step.change;
+    FTitleLeaving.reset();
     int selectedLine = -1;
-    if (keepLines) {
-        selectedLine = app::SelectedTitleLine(cds1);
-    } else {
+    if (change == app::TitleLinesChange::Unknown) {
         app::ReadTitleList(cds1, FTitleRead);
         selectedLine = FTitleRead.selectedLine;
-        FTitlesReadAtView = cds1.ViewVersion();
+    } else {
+        selectedLine = app::SelectedTitleLine(cds1);
     }
     QListView* view = FUi->lbxTitel;
     QItemSelectionModel* selection = view->selectionModel();
     // Selecting a line from here is no user's choice and must not start lbxTitelClick.
     const QSignalBlocker blocker(selection);
-    if (!keepLines) {
+    if (change == app::TitleLinesChange::Unknown) {
         FTitleModel->SwapTitles(FTitleRead.titles, FTitleRead.ids);
+    } else if (change != app::TitleLinesChange::None) {
+        if (change != app::TitleLinesChange::AddedOnTop) {
+            FTitleModel->RemoveLine(step.line);
+        }
+        if (change != app::TitleLinesChange::TakenOut) {
+            const reg::Record* added = cds1.RecordAt(cds1.RecordCount());
+            FTitleModel->AddTopLine(app::TitleLineOf(added), added->ID);
+        }
     }
+    FTitlesMark = app::MarkTitleLines(cds1);
     selection->clear();
     FTitleLine = -1;
     if (selectedLine >= 0 && selectedLine < FTitleModel->rowCount()) {
@@ -83,6 +95,11 @@ void TformMain::KeepTitleSelection() {
         selection->select(FTitleModel->index(FTitleLine), QItemSelectionModel::ClearAndSelect);
     }
     FUi->lbxTitel->viewport()->update();
+}
+
+void TformMain::NoteLeaving() {
+    FChoiceListBuilder.NoteLeaving(cds1);
+    FTitleLeaving = filtering::NoteLeavingRecord(cds1);
 }
 
 void TformMain::FillChoiceLists() {

@@ -27,6 +27,16 @@ public:
         FEnds.clear();
     }
     void reserve(std::size_t lines) { FEnds.reserve(lines); }
+    // Takes one line out; the lines after it move up.
+    void erase(std::size_t line) {
+        const std::size_t begin = line == 0 ? 0 : FEnds[line - 1];
+        const std::size_t length = FEnds[line] - begin;
+        FText.erase(begin, length);
+        for (std::size_t after = line + 1; after < FEnds.size(); ++after) {
+            FEnds[after - 1] = FEnds[after] - length;
+        }
+        FEnds.pop_back();
+    }
 
     // Replaces the lines by `lines` lines in two steps, for lines written side by side: the
     // caller first writes each line's length to LengthsToWrite()[i], then, after PlaceLines,

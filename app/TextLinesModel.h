@@ -27,6 +27,8 @@ protected:
     void SwapLines(TextLines& lines, const std::function<void()>& alongside = {});
 
     const TextLines& Lines() const { return FLines; }
+    // Takes one line out; the caller tells the views.
+    void RemoveSwappedLine(std::size_t line) { FLines.erase(line); }
     // Whether `index` names one of the lines.
     bool HoldsLine(const QModelIndex& index) const;
     // The line `index` names; only for an index HoldsLine accepts.

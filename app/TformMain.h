@@ -112,13 +112,18 @@ private:
     // view moved it elsewhere on its own (a click below the last line, a press on a line that
     // a rebuild has just replaced).
     void KeepTitleSelection();
+    // Notes the current record before a command stores it anew or deletes it, so that the
+    // lists need read only what that changed.
+    void NoteLeaving();
 
     std::unique_ptr<Ui::TformMain> FUi;
     app::TitleListModel* FTitleModel;
     // The lines read before the last fill; their buffers take the next read.
     app::TitleList FTitleRead;
-    // The register's view version when the title list's lines were read; none before the first.
-    std::optional<std::uint64_t> FTitlesReadAtView;
+    // The register when the title list's lines were last made equal to its view.
+    app::TitleLinesMark FTitlesMark;
+    // The record that the change since then took out, noted just before it.
+    std::optional<filtering::LeavingRecord> FTitleLeaving;
     // The line that the last FillTitleList selected; -1 for none.
     int FTitleLine = -1;
     app::ChoiceListModel* FDatumModel;

@@ -36,29 +36,73 @@ void ReadTitleList(const reg::Register& records, TitleList& list) {
     // IDs, then, once every line has its place, their bytes.
     const auto lines = static_cast<std::size_t>(records.RecordCount());
     const auto recordOf = [&](std::size_t line) { return records.RecordAt(static_cast<int>(lines - line)); };
-    const auto titleOf = [](const reg::Record* record) {
-        return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
-    };
     list.ids.resize(lines);
     std::size_t* lengths = list.titles.LengthsToWrite(lines);
     platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t line = begin; line < end; ++line) {
             const reg::Record* record = recordOf(line);
             list.ids[line] = record != nullptr ? record->ID : 0;
-            lengths[line] = titleOf(record).size();
+            lengths[line] = TitleLineOf(record).size();
         }
     });
     list.titles.PlaceLines();
     platform::ForEachChunk(lines, kTitlesPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t line = begin; line < end; ++line) {
             if (line + kTitlesAhead < end) {
-                __builtin_prefetch(titleOf(recordOf(line + kTitlesAhead)).data());
+                __builtin_prefetch(TitleLineOf(recordOf(line + kTitlesAhead)).data());
             }
-            const std::string_view title = titleOf(recordOf(line));
+            const std::string_view title = TitleLineOf(recordOf(line));
             std::copy(title.begin(), title.end(), list.titles.LineBytes(line));
         }
     });
     list.selectedLine = SelectedTitleLine(records);
+}
+
+TitleLinesMark MarkTitleLines(const reg::Register& records) {
+    return {
+        .records = filtering::MarkOf(records), .viewVersion = records.ViewVersion(), .lines = records.RecordCount()};
+}
+
+TitleLinesStep TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark,
+                                    const std::optional<filtering::LeavingRecord>& leaving) {
+    if (mark.records.source != &records) {
+        return {};
+    }
+    if (records.ViewVersion() == mark.viewVersion) {
+        return {.change = TitleLinesChange::None};
+    }
+    const filtering::RecordChange change = filtering::TellChange(records, mark.records, leaving);
+    const int count = records.RecordCount();
+    // A view of every record is the register order whatever filter let them all through, so
+    // refilters between do not matter ("Neu" refilters with the empty filter). Line i then
+    // shows the record at index n - 1 - i.
+    const bool everyRecordBefore = static_cast<std::size_t>(mark.lines) == mark.records.records;
+    if (everyRecordBefore && static_cast<std::size_t>(count) == records.AllRecords().size()) {
+        const auto lineOfLeaving = [&] { return mark.lines - 1 - static_cast<int>(leaving->index); };
+        switch (change) {
+            case filtering::RecordChange::None:
+                return {.change = TitleLinesChange::None};
+            case filtering::RecordChange::Stored:
+                return {.change = TitleLinesChange::AddedOnTop};
+            case filtering::RecordChange::TakenOut:
+                return {.change = TitleLinesChange::TakenOut, .line = lineOfLeaving()};
+            case filtering::RecordChange::TakenOutAndStored:
+                return {.change = TitleLinesChange::MovedToTop, .line = lineOfLeaving()};
+            default:
+                return {};
+        }
+    }
+    // Otherwise only without a refilter: storing a new record moves the view's version once.
+    if (records.ViewVersion() != mark.viewVersion + 1 || change != filtering::RecordChange::Stored) {
+        return {};
+    }
+    if (count == mark.lines) {
+        return {.change = TitleLinesChange::None};  // the filter in force kept the new record out of view
+    }
+    if (count == mark.lines + 1 && records.RecordAt(count) == &records.AllRecords().back()) {
+        return {.change = TitleLinesChange::AddedOnTop};
+    }
+    return {};
 }
 
 int SelectedTitleLine(const reg::Register& records) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "app/TextLines.h"
+#include "filtering/RecordChange.h"
 #include "register/Register.h"
 
 namespace app {
@@ -30,5 +33,34 @@ TitleList ReadTitleList(const reg::Register& records);
 void ReadTitleList(const reg::Register& records, TitleList& list);
 // Only the line that ReadTitleList would select, for lines that are still those of the view.
 int SelectedTitleLine(const reg::Register& records);
+// The title a line shows for a record: empty for none or no title. Inline: the read calls it
+// for every line.
+inline std::string_view TitleLineOf(const reg::Record* record) {
+    return record != nullptr && record->Titel ? std::string_view(*record->Titel) : std::string_view();
+}
+
+// What the register was when the title list's lines were last made equal to its view.
+struct TitleLinesMark {
+    filtering::RegisterMark records;
+    std::uint64_t viewVersion = 0;
+    int lines = 0;
+};
+TitleLinesMark MarkTitleLines(const reg::Register& records);
+
+enum class TitleLinesChange {
+    None,        // the lines are still those of the view
+    AddedOnTop,  // one record was stored at the end of the view; its line goes on top
+    TakenOut,    // the record of one line was deleted; the line goes
+    MovedToTop,  // the record of one line was stored anew; the line goes and its new one on top
+    Unknown,     // the lines must be read anew
+};
+struct TitleLinesStep {
+    TitleLinesChange change = TitleLinesChange::Unknown;
+    int line = -1;  // the line that goes
+};
+// How the view changed since `mark`, as far as the lines are concerned. `leaving` is the note
+// of the record that the change took out, made just before it.
+TitleLinesStep TellTitleLinesChange(const reg::Register& records, const TitleLinesMark& mark,
+                                    const std::optional<filtering::LeavingRecord>& leaving = std::nullopt);
 
 }  // namespace app

@@ -77,6 +77,15 @@ private:
     std::vector<std::string> FUnexpected;
 };
 
+template <class T>
+T* ControlOf(TformMain& form, const char* name) {
+    T* control = form.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        throw std::runtime_error(std::string("no control ") + name);
+    }
+    return control;
+}
+
 struct Window {
     explicit Window(const std::string& path) : answers(path), form(answers, GermanLocale()) {
         form.resize(1024, 768);
@@ -87,11 +96,7 @@ struct Window {
     }
     template <class T>
     T* Control(const char* name) {
-        T* control = form.findChild<T*>(QString::fromLatin1(name));
-        if (control == nullptr) {
-            throw std::runtime_error(std::string("no control ") + name);
-        }
-        return control;
+        return ControlOf<T>(form, name);
     }
 
     ScriptedAnswers answers;
@@ -209,6 +214,45 @@ void ApplyCommand(benchmark::State& state, int records) {
     }
 }
 
+// "Neu", the boxes typed in (not timed), then "Übernehmen": adding a record.
+double AddRecord(TformMain& form, ScriptedAnswers& answers, int number) {
+    double start = Now();
+    form.btnNewClick();
+    QCoreApplication::processEvents();
+    double seconds = Now() - start;
+    ControlOf<QLineEdit>(form, "ebxTitel")->setText(QStringLiteral("Neuer Beschluss %1").arg(number));
+    ControlOf<QLineEdit>(form, "ebxSpeziell")->setText(QString::fromStdString(GeneratorProbes().category));
+    ControlOf<QLineEdit>(form, "ebxStichworte")->setText(QStringLiteral("Nachtrag %1, Haushalt").arg(number));
+    ControlOf<QPlainTextEdit>(form, "ebxBeschreibung")->setPlainText(QStringLiteral("Beschlossen am Abend."));
+    start = Now();
+    form.btnUebernehmenClick();
+    QCoreApplication::processEvents();
+    seconds += Now() - start;
+    answers.CheckNothingUnexpected();
+    return seconds;
+}
+
+void AddCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    static int number = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(AddRecord(window.form, window.answers, ++number));
+    }
+}
+
+// Each repetition opens the file again first (not timed), so that whatever the register
+// prepares lazily is paid by the adding.
+void AddFirstCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    for (auto _ : state) {
+        window.form.mnuOeffnenClick();
+        QCoreApplication::processEvents();
+        window.answers.CheckNothingUnexpected();
+        state.SetIterationTime(AddRecord(window.form, window.answers, 0));
+    }
+}
+
 void DeleteCommand(benchmark::State& state, int records) {
     Window& window = SharedWindow(records);
     Reset(window);
@@ -243,12 +287,15 @@ void RegisterAll() {
         {"Command.cbxStichwortChange/Window", KeywordCommand},
         {"Command.btnSuchenClick/Window", SearchCommand},
         {"Command.btnUebernehmenClick/Window", ApplyCommand},
+        {"Command.AddRecord/Window", AddCommand},
+        {"Command.AddRecord.First/Window", AddFirstCommand},
         {"Command.btnDeleteClick/Window", DeleteCommand},
         {"Command.mnuOeffnenClick/Window", OpenCommand},
     };
     for (const int n : BenchSizes()) {
         for (const auto& [name, body] : commands) {
-            const bool open = std::string_view(name).starts_with("Command.mnuOeffnen");
+            const bool open = std::string_view(name).starts_with("Command.mnuOeffnen") ||
+                              std::string_view(name).starts_with("Command.AddRecord.First");
             benchmark::RegisterBenchmark(
                 (std::string(name) + "/" + std::to_string(n)).c_str(),
                 [body = body, n](benchmark::State& state) { RunGuarded(state, [&] { body(state, n); }); })
@@ -331,18 +378,11 @@ int FirstUse(const std::string& path, double mainStart) {
     }
     answers.CheckNothingUnexpected();
 
-    const auto find = [&form]<class T>(T*, const char* name) {
-        T* control = form.findChild<T*>(QString::fromLatin1(name));
-        if (control == nullptr) {
-            throw std::runtime_error(std::string("no control ") + name);
-        }
-        return control;
-    };
-    auto* titles = find(static_cast<QListView*>(nullptr), "lbxTitel");
-    auto* categories = find(static_cast<QComboBox*>(nullptr), "cbxSpeziell");
-    auto* dates = find(static_cast<QComboBox*>(nullptr), "cbxDatum");
-    auto* letters = find(static_cast<QComboBox*>(nullptr), "cbxBuchstabe");
-    auto* keywords = find(static_cast<QComboBox*>(nullptr), "cbxStichwort");
+    auto* titles = ControlOf<QListView>(form, "lbxTitel");
+    auto* categories = ControlOf<QComboBox>(form, "cbxSpeziell");
+    auto* dates = ControlOf<QComboBox>(form, "cbxDatum");
+    auto* letters = ControlOf<QComboBox>(form, "cbxBuchstabe");
+    auto* keywords = ControlOf<QComboBox>(form, "cbxStichwort");
     const auto pick = [](QComboBox* box, const std::string& text) {
         const int entry = box->findText(QString::fromStdString(text), Qt::MatchFixedString);
         box->setCurrentIndex(entry >= 0 ? entry : std::min(1, box->count() - 1));
@@ -363,8 +403,7 @@ int FirstUse(const std::string& path, double mainStart) {
                                                   QItemSelectionModel::ClearAndSelect);
     });
     time("Command.btnSuchenClick", [&] {
-        find(static_cast<QLineEdit*>(nullptr), "ebxSuchen")
-            ->setText(QString::fromStdString(GeneratorProbes().searchText));
+        ControlOf<QLineEdit>(form, "ebxSuchen")->setText(QString::fromStdString(GeneratorProbes().searchText));
         form.btnSuchenClick();
     });
     time("Command.btnAlleClick", [&] { form.btnAlleClick(); });
@@ -380,12 +419,18 @@ int FirstUse(const std::string& path, double mainStart) {
     form.btnAlleClick();
     QCoreApplication::processEvents();
     time("Command.btnUebernehmenClick", [&] {
-        auto* description = find(static_cast<QPlainTextEdit*>(nullptr), "ebxBeschreibung");
+        auto* description = ControlOf<QPlainTextEdit>(form, "ebxBeschreibung");
         description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag"));
         form.btnUebernehmenClick();
     });
     time("Command.btnNewClick", [&] { form.btnNewClick(); });
     time("Command.btnDeleteClick", [&] { form.btnDeleteClick(); });
+    // Adding, on the file opened again: the first adding after opening, without moving the
+    // other commands' first use behind it.
+    form.OpenFileAtStart(path);
+    QCoreApplication::processEvents();
+    answers.CheckNothingUnexpected();
+    PrintFigure("Command.AddRecord", AddRecord(form, answers, 0) * 1000);
     return 0;
 }
 

@@ -360,10 +360,11 @@ const PacketParse::Row& PacketParse::RecordRow(const std::vector<Row>& rows, std
 
 RegisterImage PacketParse::BuildImage(const char* autoIncValue, const std::vector<Row>& rows) const {
     RegisterImage image;
-    image.records.reserve(static_cast<std::size_t>(
-        std::count_if(rows.begin(), rows.end(), [](const Row& row) { return (row.state & kNoRecordStates) == 0; })));
+    const auto recordCount = static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [](const Row& row) { return (row.state & kNoRecordStates) == 0; }));
+    image.records.reserve(RoomForRecords(recordCount));
     // The records by ID, to find a doubled one.
-    platform::HashIndex ids(image.records.capacity());
+    platform::HashIndex ids(recordCount);
     long long highestId = 0;
 
     for (const Row& row : rows) {

@@ -122,6 +122,7 @@ std::optional<RegisterImage> ReadRowsInPieces(std::span<char> buffer, const std:
 
     // Nothing can fail from here on: the rows may go as their records come.
     RegisterImage image;
+    image.records.reserve(RoomForRecords(recordCount));
     image.records.resize(recordCount);
     const std::span<Record> records(image.records);
     platform::ForEachChunk(pieces, 1, [&](std::size_t begin, std::size_t end) {

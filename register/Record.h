@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -91,6 +93,12 @@ constexpr std::optional<std::string> Record::*TextMember(Field field) {
 }
 
 void PrintTo(const Record& record, std::ostream* os);
+
+// The records a register read from a file has room for: the first record added after opening
+// would otherwise move every record to a larger block. Room not yet used is address space only.
+constexpr std::size_t RoomForRecords(std::size_t read) {
+    return read + std::max<std::size_t>(64, read / 16);
+}
 
 // A whole register as its file holds it: records in register order and the counter.
 struct RegisterImage {

@@ -329,6 +329,8 @@ void Register::RefilterAll() {
     const std::vector<Record>& records = impl.image.records;
     impl.current = 0;
     if (!FilterActive()) {
+        // Room for the records added next, as the records have.
+        impl.view.reserve(RoomForRecords(records.size()));
         impl.view.resize(records.size());
         std::iota(impl.view.begin(), impl.view.end(), std::size_t{0});
         return;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/FileDialog.h"
 #include "app/MemoText.h"
@@ -124,6 +129,157 @@ TEST_F(RegisterReadingTest, TitleListReadAgainIntoTheSameListHoldsOnlyTheNewLine
     app::ReadTitleList(cds1, list);
     EXPECT_EQ(list, app::TitleList{});
 }
+
+// What a refill of the title list may keep: after each change, the lines read before with the
+// change applied as TellTitleLinesChange says must be the lines read afresh.
+using Note = std::optional<filtering::LeavingRecord>;
+struct TitleLinesChangeRow {
+    const char* name;
+    bool filtered;  // by the keyword "Bau"
+    // Notes the record it takes out just before, as the commands do.
+    std::function<void(reg::Register&, Note&)> change;
+    app::TitleLinesChange expected;
+};
+
+void PrintTo(const TitleLinesChangeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+void Add(reg::Register& cds1, const std::string& keywords) {
+    cds1.Append();
+    cds1.SetFieldValues("Titel", "Neu");
+    cds1.SetFieldValues("Stichworte", keywords);
+    cds1.Post();
+}
+
+void EditAt(reg::Register& cds1, int position, Note& note) {
+    cds1.SetRecNo(position);
+    note = filtering::NoteLeavingRecord(cds1);
+    cds1.Edit();
+    cds1.SetFieldValues("Titel", "Anders");
+    cds1.Post();
+}
+
+void DeleteAt(reg::Register& cds1, int position, Note& note) {
+    cds1.SetRecNo(position);
+    note = filtering::NoteLeavingRecord(cds1);
+    cds1.Delete();
+}
+
+class TitleLinesChangeTest : public RegisterReadingTest, public testing::WithParamInterface<TitleLinesChangeRow> {};
+
+TEST_P(TitleLinesChangeTest, KeepsOnlyLinesThatAFreshReadShows) {
+    cds1.SetFilter(filtering::KeywordFilter("Bau"));
+    cds1.SetFiltered(GetParam().filtered);
+    const app::TitleList before = app::ReadTitleList(cds1);
+    const app::TitleLinesMark mark = app::MarkTitleLines(cds1);
+    Note note;
+    GetParam().change(cds1, note);
+    const app::TitleLinesStep step = app::TellTitleLinesChange(cds1, mark, note);
+    EXPECT_EQ(step.change, GetParam().expected);
+    if (step.change == app::TitleLinesChange::Unknown) {
+        return;
+    }
+    std::vector<std::string> titles;
+    std::vector<std::int32_t> ids;
+    for (std::size_t line = 0; line < before.titles.size(); ++line) {
+        titles.emplace_back(before.titles[line]);
+        ids.push_back(before.ids[line]);
+    }
+    if (step.change == app::TitleLinesChange::TakenOut || step.change == app::TitleLinesChange::MovedToTop) {
+        ASSERT_GE(step.line, 0);
+        ASSERT_LT(static_cast<std::size_t>(step.line), titles.size());
+        titles.erase(titles.begin() + step.line);
+        ids.erase(ids.begin() + step.line);
+    }
+    if (step.change == app::TitleLinesChange::AddedOnTop || step.change == app::TitleLinesChange::MovedToTop) {
+        const reg::Record* added = cds1.RecordAt(cds1.RecordCount());
+        titles.emplace(titles.begin(), app::TitleLineOf(added));
+        ids.insert(ids.begin(), added->ID);
+    }
+    const app::TitleList after = app::ReadTitleList(cds1);
+    ASSERT_EQ(titles.size(), after.titles.size());
+    for (std::size_t line = 0; line < titles.size(); ++line) {
+        EXPECT_EQ(titles[line], after.titles[line]) << "line " << line;
+    }
+    EXPECT_EQ(ids, after.ids);
+}
+
+const TitleLinesChangeRow kTitleLinesChanges[] = {
+    {"Nothing", false, [](reg::Register&, Note&) {}, app::TitleLinesChange::None},
+    {"AnotherPosition", true, [](reg::Register& r, Note&) { r.SetRecNo(2); }, app::TitleLinesChange::None},
+    {"NewRecord", false, [](reg::Register& r, Note&) { Add(r, "Fest"); }, app::TitleLinesChange::AddedOnTop},
+    {"NewRecordInTheFilter", true, [](reg::Register& r, Note&) { Add(r, "Bau"); }, app::TitleLinesChange::AddedOnTop},
+    {"NewRecordOutsideTheFilter", true, [](reg::Register& r, Note&) { Add(r, "Fest"); }, app::TitleLinesChange::None},
+    {"NewRecordAfterTheFilterWasDropped", true,
+     [](reg::Register& r, Note&) {
+         r.SetFiltered(false);
+         Add(r, "Bau");
+     },
+     app::TitleLinesChange::Unknown},
+    {"NewRecordAfterAFilterLettingAllThrough", false,
+     [](reg::Register& r, Note&) {
+         r.SetFilter("");
+         r.SetFiltered(true);
+         Add(r, "Fest");
+     },
+     app::TitleLinesChange::AddedOnTop},
+    {"FilterLettingAllThrough", false,
+     [](reg::Register& r, Note&) {
+         r.SetFilter("");
+         r.SetFiltered(true);
+     },
+     app::TitleLinesChange::None},
+    {"FilterSwitchedOn", false, [](reg::Register& r, Note&) { r.SetFiltered(true); }, app::TitleLinesChange::Unknown},
+    {"TwoNewRecords", false,
+     [](reg::Register& r, Note&) {
+         Add(r, "Bau");
+         Add(r, "Bau");
+     },
+     app::TitleLinesChange::Unknown},
+    {"PendingRecordDropped", false,
+     [](reg::Register& r, Note&) {
+         r.Append();
+         r.Delete();
+     },
+     app::TitleLinesChange::None},
+    {"EditOfTheLastRecord", false, [](reg::Register& r, Note& note) { EditAt(r, 6, note); },
+     app::TitleLinesChange::MovedToTop},
+    {"EditInTheMiddle", false, [](reg::Register& r, Note& note) { EditAt(r, 2, note); },
+     app::TitleLinesChange::MovedToTop},
+    {"EditOfTheFirstRecord", false, [](reg::Register& r, Note& note) { EditAt(r, 1, note); },
+     app::TitleLinesChange::MovedToTop},
+    {"EditInTheFilter", true, [](reg::Register& r, Note& note) { EditAt(r, 2, note); }, app::TitleLinesChange::Unknown},
+    {"EditWithoutANote", false,
+     [](reg::Register& r, Note&) {
+         Note ignored;
+         EditAt(r, 2, ignored);
+     },
+     app::TitleLinesChange::Unknown},
+    {"DeletionInTheMiddle", false, [](reg::Register& r, Note& note) { DeleteAt(r, 3, note); },
+     app::TitleLinesChange::TakenOut},
+    {"DeletionOfTheLastRecord", false, [](reg::Register& r, Note& note) { DeleteAt(r, 6, note); },
+     app::TitleLinesChange::TakenOut},
+    {"DeletionInTheFilter", true, [](reg::Register& r, Note& note) { DeleteAt(r, 1, note); },
+     app::TitleLinesChange::Unknown},
+    {"DeletionThenANewRecord", false,
+     [](reg::Register& r, Note& note) {
+         DeleteAt(r, 3, note);
+         Add(r, "Bau");
+     },
+     app::TitleLinesChange::Unknown},
+    {"FilterSwitched", true, [](reg::Register& r, Note&) { r.SetFiltered(false); }, app::TitleLinesChange::Unknown},
+    {"AnotherRegisterOpened", false,
+     [](reg::Register& r, Note&) {
+         reg::RegisterImage image;
+         image.records.push_back(Titled(1, "A", ""));
+         r.Open(std::move(image));
+     },
+     app::TitleLinesChange::Unknown},
+};
+
+INSTANTIATE_TEST_SUITE_P(TitleLines, TitleLinesChangeTest, testing::ValuesIn(kTitleLinesChanges),
+                         [](const testing::TestParamInfo<TitleLinesChangeRow>& info) { return info.param.name; });
 
 TEST_F(RegisterReadingTest, PendingRecordEnablesEveryMoveAndShowsMinusOne) {
     cds1.Append();

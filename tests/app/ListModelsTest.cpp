@@ -78,4 +78,52 @@ TEST(ListModels, TitleListKeepsTheModelRulesThroughSwaps) {
     EXPECT_FALSE(model.index(0, 1).isValid());
 }
 
+// Lines added on top stand above those of the last swap, the newest first, each naming its
+// record; a line taken out leaves the others in order; the next swap replaces them all.
+TEST(ListModels, TitleListLinesAddedOnTopStandAboveTheSwappedOnes) {
+    app::TitleListModel model(17);
+    ExpectModelRulesHold(model, [&model] {
+        app::TextLines lines;
+        lines.push_back("Dach");
+        lines.push_back("Tür");
+        std::vector<std::int32_t> ids = {2, 1};
+        model.SwapTitles(lines, ids);
+        model.AddTopLine("Fenster", 3);
+        model.AddTopLine("Straßenfest", 4);
+    });
+    const auto line = [&model](int row) { return model.data(model.index(row), Qt::DisplayRole).toString(); };
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(line(0), QStringLiteral("Straßenfest"));
+    EXPECT_EQ(line(1), QStringLiteral("Fenster"));
+    EXPECT_EQ(line(2), QStringLiteral("Dach"));
+    EXPECT_EQ(line(3), QStringLiteral("Tür"));
+    EXPECT_EQ(model.data(model.index(0), Qt::AccessibleTextRole).toString(), QStringLiteral("Straßenfest"));
+    EXPECT_EQ(model.data(model.index(1), Qt::SizeHintRole).toSize(), QSize(0, 17));
+    const std::vector<std::int32_t> expectedIds = {4, 3, 2, 1, 0};
+    for (int row = 0; row <= 4; ++row) {
+        EXPECT_EQ(model.RecordIdAt(row), expectedIds[static_cast<std::size_t>(row)]) << "row " << row;
+    }
+    EXPECT_FALSE(model.index(4).isValid());
+
+    // A line taken out, among those on top and among the swapped ones.
+    ExpectModelRulesHold(model, [&model] {
+        model.RemoveLine(1);
+        model.RemoveLine(2);
+        model.RemoveLine(2);
+    });
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(line(0), QStringLiteral("Straßenfest"));
+    EXPECT_EQ(line(1), QStringLiteral("Dach"));
+    EXPECT_EQ(model.RecordIdAt(0), 4);
+    EXPECT_EQ(model.RecordIdAt(1), 2);
+
+    app::TextLines lines;
+    lines.push_back("Zaun");
+    std::vector<std::int32_t> ids = {9};
+    model.SwapTitles(lines, ids);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(line(0), QStringLiteral("Zaun"));
+    EXPECT_EQ(model.RecordIdAt(0), 9);
+}
+
 }  // namespace

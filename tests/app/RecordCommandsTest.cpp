@@ -1,3 +1,5 @@
+#include <QSignalSpy>
+
 #include "tests/app/MainWindowFixture.h"
 
 namespace app_tests {
@@ -260,6 +262,50 @@ TEST_F(NewTest, NewThenApplyAddsTheRecordAtTheEndAndLeavesTheCountersAlone) {
     EXPECT_EQ(form.Modified(), 1);
     // No ShowRecord after "Übernehmen": the counters are still those that "Neu" showed.
     EXPECT_EQ(Counters(), QStringLiteral("-1/4"));
+}
+
+// At a million records reading every title again and resetting the list froze the window.
+TEST_F(NewTest, NewThenApplyPutsOneLineOnTopInsteadOfRefillingTheList) {
+    Load(kFive);
+    Click("btnLast");
+    const QStringList before = TitleLines();
+    QAbstractItemModel* model = TitleView()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    Click("btnNew");
+    Type("ebxTitel", QStringLiteral("Weihnachten"));
+    Click("btnUebernehmen");
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.front().at(2).toInt(), 0);
+    EXPECT_EQ(TitleLines(), QStringList{QStringLiteral("Weihnachten")} + before);
+    EXPECT_EQ(SelectedTitleLine(), 0);
+    ClickTitleLine(1);
+    EXPECT_EQ(Shown("ebxTitel"), before.front());
+}
+
+// Storing a record anew and deleting one change only their lines, as a fresh read shows them.
+TEST_F(NewTest, ApplyAndDeleteMoveAndTakeOutOneLineInsteadOfRefillingTheList) {
+    Load(kFive);
+    const QStringList before = TitleLines();
+    QAbstractItemModel* model = TitleView()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    ClickTitleLine(2);
+    Type("ebxTitel", QStringLiteral("Geändert"));
+    Click("btnUebernehmen");
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("Geändert"), before[0], before[1], before[3], before[4]}));
+    EXPECT_EQ(SelectedTitleLine(), 0);
+    ClickTitleLine(3);
+    dialogs.Expect(Confirmation("Den Eintrag wirklich löschen?"), Answer::Yes);
+    Click("btnDelete");
+    EXPECT_EQ(TitleLines(), (QStringList{QStringLiteral("Geändert"), before[0], before[1], before[4]}));
+    EXPECT_EQ(SelectedTitleLine(), 2);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 2);
+    ClickTitleLine(2);
+    EXPECT_EQ(Shown("ebxTitel"), before[1]);
 }
 
 TEST_F(NewTest, NewDropsTheFilterButKeepsTheFilteredTitleList) {

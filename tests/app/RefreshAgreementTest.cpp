@@ -54,7 +54,7 @@ protected:
 
     // Runs one command; false when it leaves the title list as "Neu" does, unrefreshed.
     bool RunAnyCommand() {
-        switch (Below(14)) {
+        switch (Below(15)) {
             case 0:
                 form.btnFirstClick();
                 break;
@@ -97,6 +97,15 @@ protected:
                 break;
             case 12:
                 PickAny("cbxStichwort", &TformMain::cbxStichwortChange);
+                break;
+            case 13:
+                // Adding a record: "Neu", the boxes filled, "Übernehmen".
+                form.btnNewClick();
+                FillBoxes();
+                if (Edit("ebxTitel")->text().isEmpty()) {
+                    Edit("ebxTitel")->setText(QStringLiteral("Neu"));
+                }
+                form.btnUebernehmenClick();
                 break;
             default:
                 PickAny("cbxDatum", &TformMain::cbxDatumChange);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/ByteBuffer.h"
+#include "platform/LocaleServices.h"
 #include "platform/SingleByteText.h"
 #include "register/DataPacket.h"
+#include "register/Register.h"
 
 namespace {
 
@@ -605,6 +607,35 @@ TEST(DataPacketReader, NamesTheRegisterItReadsFor) {
         ADD_FAILURE() << "loaded";
     } catch (const reg::RegisterError& error) {
         EXPECT_STREQ(error.what(), "cds2: Field 'Titel' not found");
+    }
+}
+
+// --- room for adding ----------------------------------------------------------------------
+
+// A register read from a file takes the records added next without moving the ones read: at a
+// million records that move froze the window on the first "Übernehmen" of a new record.
+TEST(DataPacketReader, LeavesRoomForTheRecordsAddedAfterOpening) {
+    RegisterImage written;
+    for (int i = 1; i <= 1000; ++i) {
+        written.records.push_back(Full(i, "Titel " + std::to_string(i)));
+    }
+    written.autoIncValue = 1001;
+    const std::pair<const char*, std::string> files[] = {
+        {"as written", reg::WriteDataPacket(written)},
+        {"an older form", Fixture("older/change-log.xml")},
+    };
+    const platform::LocaleServices locale("de_DE");
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        reg::Register cds1(locale);
+        cds1.Open(reg::ReadDataPacket(bytes, "neu.xml"));
+        const Record* read = cds1.AllRecords().data();
+        for (int added = 1; added <= 64; ++added) {
+            cds1.Append();
+            cds1.SetFieldValues("Titel", "Neu " + std::to_string(added));
+            cds1.Post();
+        }
+        EXPECT_EQ(cds1.AllRecords().data(), read);
     }
 }
 
