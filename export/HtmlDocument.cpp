@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
-#include <limits>
 #include <system_error>
 
 #include "export/CellSanitiser.h"
-#include "export/PieceWriter.h"
+#include "export/OrderedPieces.h"
 #include "platform/AtomicFile.h"
 #include "platform/SingleByteText.h"
 
@@ -104,18 +103,17 @@ void Prefetch(const ExportRow& row) {
     }
 }
 
-// The whole document into `out`. After each record's row, once `out` holds `piece` bytes or
-// more, emit() takes them and `out` starts empty again; at the end emit() takes the rest, which
-// stays in `out`.
-template <class Emit>
-void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productUrl, std::string& out, std::size_t piece,
-                   Emit emit) {
+void AppendHead(std::string& out) {
     for (std::string_view line : kHead) {
         AppendLine(out, line);
     }
-    std::string scratch;
-    // Earliest date first; the class goes by the row's number, not by its place here.
-    for (std::size_t k = rows.size(); k-- > 0;) {
+}
+
+// The rows k = high-1 down to low: earliest date first; the class goes by the row's number, not
+// by its place in the document. `scratch` is reused from cell to cell.
+void AppendRows(const std::vector<ExportRow>& rows, std::size_t high, std::size_t low, std::string& out,
+                std::string& scratch) {
+    for (std::size_t k = high; k-- > low;) {
         if (k >= kPrefetchDistance) {
             Prefetch(rows[k - kPrefetchDistance]);
         }
@@ -126,11 +124,10 @@ void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productU
         AppendCell(out, row.titel, scratch);
         AppendCell(out, row.beschreibung, scratch);
         AppendLine(out, "    </tr>");
-        if (out.size() >= piece) {
-            emit();
-            out.clear();
-        }
     }
+}
+
+void AppendFoot(std::string& out, std::string_view productUrl) {
     AppendLine(out, "  </table>");
     out += R"(  <p id="footer">Dieses Dokument wurde mit <a href=")";
     platform::AppendLatin1WithReferences(out, productUrl);
@@ -139,8 +136,18 @@ void BuildDocument(const std::vector<ExportRow>& rows, std::string_view productU
     AppendLine(out, "</html>");
     AppendLine(out, "");
     AppendLine(out, R"(<!--  ##  ##   Code-Design by Quirmo | "Tavrek"   ##  ##  //-->)");
-    emit();
 }
+
+std::size_t TextBytes(const std::vector<ExportRow>& rows) {
+    std::size_t text = 0;
+    for (const ExportRow& row : rows) {
+        text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
+    }
+    return text;
+}
+
+// A row's markup and references beside its texts, generously.
+constexpr std::size_t kRowMarkup = 256;
 
 }  // namespace
 
@@ -149,13 +156,13 @@ std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_vi
     // must not be copied while it grows. Latin-1 takes no more bytes than UTF-8 except for
     // references and the marked-up line breaks; the slack covers those without a counting pass
     // (and costs nothing where it is not written to).
-    std::size_t text = 0;
-    for (const ExportRow& row : rows) {
-        text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
-    }
+    const std::size_t text = TextBytes(rows);
     std::string out;
-    out.reserve(2048 + 4 * productUrl.size() + 256 * rows.size() + text + text / 4);
-    BuildDocument(rows, productUrl, out, std::numeric_limits<std::size_t>::max(), [] {});
+    out.reserve(2048 + 4 * productUrl.size() + kRowMarkup * rows.size() + text + text / 4);
+    std::string scratch;
+    AppendHead(out);
+    AppendRows(rows, rows.size(), 0, out, scratch);
+    AppendFoot(out, productUrl);
     return out;
 }
 
@@ -175,17 +182,31 @@ std::string IoErrorText(int errorCode) {
 }
 
 void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows, std::string_view productUrl) {
-    // Written while it is made, a piece at a time: the document of a large register is never held
-    // whole, its memory never has to be fetched fresh from the system, and the disk starts on it
-    // while the rest is made.
+    // Written while it is made, in pieces of about a megabyte made on several cores: the document
+    // of a large register is never held whole, its memory never has to be fetched fresh from the
+    // system, and the disk starts on it while the rest is made. A piece is some rows; their
+    // number follows from the rows' mean size, which over hundreds of rows varies little.
     constexpr std::size_t kPiece = 1 << 20;
-    const auto produce = [&](const platform::ByteSink& sink) {
-        PieceWriter writer(sink, 2 * kPiece);
-        std::string out;
-        out.reserve(2 * kPiece);
-        BuildDocument(rows, productUrl, out, kPiece, [&] { writer.Hand(out); });
-        writer.Finish();
+    const std::size_t n = rows.size();
+    const std::size_t rowBytes = n == 0 ? kRowMarkup : kRowMarkup + TextBytes(rows) / n;
+    const std::size_t rowsPerPiece = std::max<std::size_t>(1, kPiece / rowBytes);
+    const std::size_t pieces = std::max<std::size_t>(1, (n + rowsPerPiece - 1) / rowsPerPiece);
+    // Piece p holds the rows from place p * rowsPerPiece of the document on, which are the rows
+    // counted from the end.
+    const auto make = [&](std::size_t piece, std::string& out) {
+        out.reserve(rowsPerPiece * rowBytes + rowBytes / 4 + 4096);
+        if (piece == 0) {
+            AppendHead(out);
+        }
+        std::string scratch;
+        const std::size_t first = piece * rowsPerPiece;
+        const std::size_t last = std::min(n, first + rowsPerPiece);
+        AppendRows(rows, n - first, n - last, out, scratch);
+        if (piece + 1 == pieces) {
+            AppendFoot(out, productUrl);
+        }
     };
+    const auto produce = [&](const platform::ByteSink& sink) { MakePiecesInOrder(pieces, make, sink); };
     try {
         platform::WriteFileAtomically(path, produce, {.keepBackup = false});
     } catch (const std::system_error& error) {

@@ -116,11 +116,17 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     TemporaryFile temporary;
     temporary.Create(target, exists ? &existing : nullptr, target);
     bool wroteAny = false;
-    produce([&temporary, &wroteAny, &options](std::string_view piece) {
+    // The disk is asked to start on what was written every few megabytes; a hint for each
+    // small piece costs a system call that often waits for the disk's queue.
+    constexpr std::size_t kWritebackStep = 8 << 20;
+    std::size_t notStarted = 0;
+    produce([&](std::string_view piece) {
         if (!piece.empty()) {
             temporary.Write(piece);
-            if (options.sync) {
-                temporary.StartWriteback(piece.size());
+            notStarted += piece.size();
+            if (options.sync && notStarted >= kWritebackStep) {
+                temporary.StartWriteback(notStarted);
+                notStarted = 0;
             }
             wroteAny = true;
         }

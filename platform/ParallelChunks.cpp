@@ -7,10 +7,13 @@
 
 namespace platform {
 
+std::size_t WorkerCores() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
 void ForEachChunk(std::size_t count, std::size_t smallest,
                   const std::function<void(std::size_t begin, std::size_t end)>& work) {
-    // Beyond eight, memory bandwidth rather than cores bounds a scan of texts.
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t cores = WorkerCores();
     const std::size_t chunks = std::min(cores, smallest == 0 ? cores : count / smallest);
     if (chunks <= 1) {
         if (count > 0) {

@@ -200,6 +200,35 @@ TEST_F(CollectExportRowsTest, DateErrorNamesTheFirstRecordInViewWithoutADate) {
     }
 }
 
+// A register large enough for the records to be read on several cores: the rows are those of
+// the view in register order, put in date order as SortRowsByDate does (held to the literal
+// selection above).
+TEST_F(CollectExportRowsTest, LargeViewGivesTheRowsOfTheDateOrder) {
+    std::mt19937 random(7);
+    std::vector<reg::Record> records;
+    for (std::int32_t id = 1; id <= 80000; ++id) {
+        records.push_back(Make(id, Day(2000 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 12), 1),
+                               id % 2 == 0 ? "Bau" : "Sport", "Titel " + std::to_string(id),
+                               "Text " + std::to_string(id)));
+    }
+    Open(records);
+    FRegister.SetFilter("Speziell = 'Bau'");
+    FRegister.SetFiltered(true);
+    FRegister.SetRecNo(5);
+
+    std::vector<ExportRow> expected;
+    for (const reg::Record& record : records) {
+        if (record.Speziell == "Bau") {
+            expected.push_back(
+                {Locale().FormatDate(*record.Datum), *record.Speziell, *record.Titel, *record.Beschreibung});
+        }
+    }
+    SortRowsByDate(expected, Locale());
+
+    EXPECT_TRUE(CollectExportRows(FRegister, Locale()) == expected);
+    EXPECT_EQ(FRegister.RecNo(), 5);
+}
+
 TEST_F(CollectExportRowsTest, SingleRecordWithoutDateIsExported) {
     Open({Make(1, std::nullopt, "Bau", "eins")});
     EXPECT_THAT(CollectExportRows(FRegister, Locale()), ElementsAre(ExportRow{"", "Bau", "eins", ""}));
