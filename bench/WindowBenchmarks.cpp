@@ -3,7 +3,8 @@
 // includes the events the command leaves (layout and painting of the list view).
 //
 //   kolvaro_bench_window [benchmark flags]
-//   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen")
+//   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen", a
+//                                                       search, an edit and an export)
 //   kolvaro_bench_window --first-use REGISTER_FILE     (start-up to the first paint, then each
 //                                                       command once, as a fresh process sees it)
 
@@ -44,6 +45,8 @@ namespace {
 class ScriptedAnswers : public platform::DialogService {
 public:
     explicit ScriptedAnswers(std::string openPath) : FOpenPath(std::move(openPath)) {}
+    // The file "Exportieren" writes to; none (an unexpected dialog) until one is set.
+    void SetExportPath(std::string path) { FExportPath = std::move(path); }
 
     platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override {
         if (request.buttons == platform::MessageButtons::YesNo) {
@@ -58,6 +61,9 @@ public:
     std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest& request) override {
         if (request.kind == platform::FileDialogKind::Open) {
             return FOpenPath;
+        }
+        if (!FExportPath.empty()) {
+            return FExportPath;
         }
         FUnexpected.push_back("save dialog");
         return std::nullopt;
@@ -74,6 +80,7 @@ public:
 
 private:
     std::string FOpenPath;
+    std::string FExportPath;
     std::vector<std::string> FUnexpected;
 };
 
@@ -209,6 +216,27 @@ void ApplyCommand(benchmark::State& state, int records) {
     }
 }
 
+// "Neu", a date and a title typed, "Übernehmen": adding a record, timed as one.
+void AddRecord(TformMain& form, const std::function<void()>& settle, int number) {
+    form.btnNewClick();
+    settle();
+    form.findChild<QLineEdit*>(QStringLiteral("ebxDatum"))->setText(QStringLiteral("02.01.2027"));
+    form.findChild<QLineEdit*>(QStringLiteral("ebxTitel"))->setText(QStringLiteral("Neu %1").arg(number));
+    form.btnUebernehmenClick();
+}
+
+void NewApplyCommand(benchmark::State& state, int records) {
+    Window& window = SharedWindow(records);
+    Reset(window);
+    static int added = 0;
+    for (auto _ : state) {
+        TimeCommand(state, window, [&] {
+            AddRecord(
+                window.form, [] { QCoreApplication::processEvents(); }, ++added);
+        });
+    }
+}
+
 void DeleteCommand(benchmark::State& state, int records) {
     Window& window = SharedWindow(records);
     Reset(window);
@@ -243,6 +271,7 @@ void RegisterAll() {
         {"Command.cbxStichwortChange/Window", KeywordCommand},
         {"Command.btnSuchenClick/Window", SearchCommand},
         {"Command.btnUebernehmenClick/Window", ApplyCommand},
+        {"Command.btnNewClick+btnUebernehmenClick/Window", NewApplyCommand},
         {"Command.btnDeleteClick/Window", DeleteCommand},
         {"Command.mnuOeffnenClick/Window", OpenCommand},
     };
@@ -262,18 +291,40 @@ void RegisterAll() {
     }
 }
 
+// The peak resident size after "Öffnen", and after a session's work on top of it: a search, an
+// edit applied and an export of every record (which needs a register whose records all have a
+// date; the export refuses one without).
 int PeakMemory(const std::string& path) {
     const long long before = StatusBytes("VmHWM");
     Window window(path);
+    const long long afterOpen = StatusBytes("VmHWM");
+    const long long residentAfterOpen = StatusBytes("VmRSS");
+    window.Control<QLineEdit>("ebxSuchen")->setText(QString::fromStdString(GeneratorProbes().searchText));
+    window.form.btnSuchenClick();
+    QCoreApplication::processEvents();
+    Reset(window);
+    auto* description = window.Control<QPlainTextEdit>("ebxBeschreibung");
+    description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag"));
+    window.form.btnUebernehmenClick();
+    QCoreApplication::processEvents();
+    const std::string exportPath = path + ".export.htm";
+    window.answers.SetExportPath(exportPath);
+    window.form.mnuExportierenClick();
+    QCoreApplication::processEvents();
+    window.answers.CheckNothingUnexpected();
+    if (!std::filesystem::exists(exportPath)) {
+        throw std::runtime_error("the export wrote nothing");
+    }
+    std::filesystem::remove(exportPath);
     std::string name = std::filesystem::path(path).stem().string();
     if (name.starts_with("register-")) {
         name.erase(0, 9);
     }
     std::printf(
         "{\"name\": \"window-%s\", \"file\": \"%s\", \"file_bytes\": %llu, \"records\": %d, \"peak_rss_bytes\": %lld, "
-        "\"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
+        "\"peak_rss_after_open_bytes\": %lld, \"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
         name.c_str(), path.c_str(), static_cast<unsigned long long>(FileSize(path)),
-        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), StatusBytes("VmRSS"), before);
+        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), afterOpen, residentAfterOpen, before);
     return 0;
 }
 
@@ -354,6 +405,11 @@ int FirstUse(const std::string& path, double mainStart) {
         PrintFigure(name, (Now() - begin) * 1000);
         answers.CheckNothingUnexpected();
     };
+    // Adding a record, the command used most, first of all: what it prepares lazily is paid here.
+    time("Command.btnNewClick+btnUebernehmenClick", [&] {
+        AddRecord(
+            form, [] { QCoreApplication::processEvents(); }, 1);
+    });
     time("Command.btnPriorClick", [&] { form.btnPriorClick(); });
     time("Command.btnNextClick", [&] { form.btnNextClick(); });
     time("Command.btnFirstClick", [&] { form.btnFirstClick(); });
@@ -386,6 +442,10 @@ int FirstUse(const std::string& path, double mainStart) {
     });
     time("Command.btnNewClick", [&] { form.btnNewClick(); });
     time("Command.btnDeleteClick", [&] { form.btnDeleteClick(); });
+    time("Command.btnNewClick+btnUebernehmenClick.Repeated", [&] {
+        AddRecord(
+            form, [] { QCoreApplication::processEvents(); }, 2);
+    });
     return 0;
 }
 
