@@ -360,6 +360,37 @@ void PrintFigure(const char* name, double milliseconds) {
     std::fflush(stdout);
 }
 
+// A profile of one command's first use: run under `perf record -D -1 --control fifo:CTL,ACK`
+// with $KOLVARO_PERF_CONTROL=CTL, $KOLVARO_PERF_ACK=ACK and $KOLVARO_PERF_COMMAND naming the
+// command ("Command.cbxStichwortChange"); perf then samples only while that command runs.
+class PerfWindow {
+public:
+    PerfWindow() {
+        const char* control = std::getenv("KOLVARO_PERF_CONTROL");
+        const char* ack = std::getenv("KOLVARO_PERF_ACK");
+        const char* command = std::getenv("KOLVARO_PERF_COMMAND");
+        if (control != nullptr && ack != nullptr && command != nullptr) {
+            FControl.open(control);
+            FAck.open(ack);
+            FCommand = command;
+        }
+    }
+    void Enable(const char* name) const { Tell(name, "enable"); }
+    void Disable(const char* name) const { Tell(name, "disable"); }
+
+private:
+    void Tell(const char* name, const char* what) const {
+        if (FControl.is_open() && FCommand == name) {
+            FControl << what << std::endl;
+            std::string answer;
+            std::getline(FAck, answer);
+        }
+    }
+    mutable std::ofstream FControl;
+    mutable std::ifstream FAck;
+    std::string FCommand;
+};
+
 // As `kolvaro FILE` does it: the window shown, the file opened at start, the window painted. The
 // start is $KOLVARO_BENCH_T0_NS (the wall clock in nanoseconds just before the process was
 // started), else the start of main. Then every command once, the first use after opening.
@@ -398,11 +429,15 @@ int FirstUse(const std::string& path, double mainStart) {
         const int entry = box->findText(QString::fromStdString(text), Qt::MatchFixedString);
         box->setCurrentIndex(entry >= 0 ? entry : std::min(1, box->count() - 1));
     };
-    const auto time = [&answers](const char* name, const std::function<void()>& command) {
+    const PerfWindow perf;
+    const auto time = [&answers, &perf](const char* name, const std::function<void()>& command) {
+        perf.Enable(name);
         const double begin = Now();
         command();
         QCoreApplication::processEvents();
-        PrintFigure(name, (Now() - begin) * 1000);
+        const double end = Now();
+        perf.Disable(name);
+        PrintFigure(name, (end - begin) * 1000);
         answers.CheckNothingUnexpected();
     };
     // Adding a record, the command used most, first of all: what it prepares lazily is paid here.

@@ -259,7 +259,12 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
     const double deadline = start + timeoutSeconds;
     double last = 0;
     XEvent event;
-    for (;;) {
+    // Done after a whole round without a change: a ping answered and a settle time after it.
+    // The first round never counts, since the server may hand the input to the program after
+    // the first ping; and work the program does after answering (painting a popup it just
+    // mapped) delays the next answer, so it is waited for.
+    for (int round = 0;; ++round) {
+        bool changed = false;
         const long serial = ++FPingSerial;
         XEvent ping{};
         ping.xclient.type = ClientMessage;
@@ -278,12 +283,12 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
             }
             if (IsChange(event)) {
                 last = Now();
+                changed = true;
             } else if (event.type == ClientMessage && event.xclient.message_type == FProtocols &&
                        static_cast<Atom>(event.xclient.data.l[0]) == FPing && event.xclient.data.l[1] == serial) {
                 answered = true;
             }
         }
-        bool changed = false;
         double quietUntil = Now() + settleSeconds;
         while (NextEvent(quietUntil, event)) {
             if (IsChange(event)) {
@@ -292,7 +297,7 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
                 quietUntil = last + settleSeconds;
             }
         }
-        if (!changed) {
+        if (!changed && round > 0) {
             break;
         }
     }

@@ -90,7 +90,8 @@ def load_input(path):
         with open(path, encoding="utf-8") as handle:
             for line in handle:
                 line = line.strip()
-                if line:
+                # The session bus's services write to the same output.
+                if line.startswith("{"):
                     record = json.loads(line)
                     entry = samples.setdefault((record["name"], record["bridge"]), {"first": [], "repeat": []})
                     entry[record["use"]].append(record["ms"])
@@ -100,8 +101,10 @@ def load_input(path):
         overhead[bridge] = median(entry["first"] + entry["repeat"]) if entry else 0.0
     for (name, bridge), entry in samples.items():
         if name != "Input.Overhead":
+            # "Löschen" with its box is two waits, each through the harness.
+            times = 2 if name == "Input.btnDeleteClick" else 1
             for use in ("first", "repeat"):
-                entry[use] = [max(0.0, value - overhead[bridge]) for value in entry[use]]
+                entry[use] = [max(0.0, value - times * overhead[bridge]) for value in entry[use]]
     return samples, overhead
 
 
@@ -257,8 +260,8 @@ def build_rows(runs, memory, fresh, size):
         ok = median_ms <= command_median_goal and (command_slowest_goal is None or slowest_ms <= command_slowest_goal)
         return "yes" if ok else "NO"
 
-    for command in ["btnNextClick", "lbxTitelClick", "btnUebernehmenClick", "cbxStichwortChange", "btnSuchenClick",
-                    "btnDeleteClick"]:
+    for command in ["btnNextClick", "lbxTitelClick", "btnUebernehmenClick", "btnNewClick+btnUebernehmenClick",
+                    "cbxStichwortChange", "btnSuchenClick", "btnDeleteClick"]:
         entry = get(f"Command.{command}/Window")
         row = {"work": f"command {command}", "peer_label": "—", "peer": None, "ratio": None, "goal": goal}
         if entry is None or "median" not in entry:
@@ -271,7 +274,8 @@ def build_rows(runs, memory, fresh, size):
     # The first use of each command after a fresh process opened the file.
     for key in sorted(k for k in fresh if k.startswith("Command.")):
         values = fresh[key]
-        rows.append({"work": f"command {key[len('Command.'):]}, first after opening", "peer_label": "—",
+        when = "again, in the same fresh process" if key.endswith(".Repeated") else "first after opening"
+        rows.append({"work": f"command {key[len('Command.'):].removesuffix('.Repeated')}, {when}", "peer_label": "—",
                      "peer": None, "ratio": None, "goal": goal, "ours": median(values),
                      "met": command_met(median(values), max(values)),
                      "note": f"{len(values)} fresh processes, slowest {fmt_ms(max(values))}"})
