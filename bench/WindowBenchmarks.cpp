@@ -467,6 +467,9 @@ int FirstUse(const std::string& path, double mainStart) {
     time("Command.cbxBuchstabeChange", [&] { form.cbxBuchstabeChange(); });
     pick(keywords, GeneratorProbes().keyword);
     time("Command.cbxStichwortChange", [&] { form.cbxStichwortChange(); });
+    // Opening the keyword list, which holds every keyword spelling of the register.
+    time("Popup.cbxStichwort", [&] { keywords->showPopup(); });
+    keywords->hidePopup();
     time("Command.btnAllgemeinClick", [&] { form.btnAllgemeinClick(); });
     form.btnAlleClick();
     QCoreApplication::processEvents();
