@@ -182,10 +182,11 @@ public:
         Type(" x");
         ClickButton("btnUebernehmen", "Input.btnUebernehmenClick.Edit");
         Delete();
-        if (first || FPass <= 3) {
+        if (first || FPass == FOptions.passes) {
             Export();
         }
-        if (first || FPass == 2) {
+        // Last, since the commands after it would be a first use after opening again.
+        if (FPass == FOptions.passes) {
             Open();
         }
     }

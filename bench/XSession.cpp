@@ -258,6 +258,10 @@ void XSession::Drain() {
 double XSession::WaitForSettle(double start, Window pingWindow, double settleSeconds, double timeoutSeconds) {
     const double deadline = start + timeoutSeconds;
     double last = 0;
+    // The first answer comes once the program has handled the input: a command that changes
+    // nothing more on screen after an early change (a dialog closing before the export it asked
+    // for runs) still ends no sooner.
+    double firstAnswer = 0;
     XEvent event;
     // Done after a whole round without a change: a ping answered and a settle time after it.
     // The first round never counts, since the server may hand the input to the program after
@@ -287,6 +291,9 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
             } else if (event.type == ClientMessage && event.xclient.message_type == FProtocols &&
                        static_cast<Atom>(event.xclient.data.l[0]) == FPing && event.xclient.data.l[1] == serial) {
                 answered = true;
+                if (round == 0) {
+                    firstAnswer = Now();
+                }
             }
         }
         double quietUntil = Now() + settleSeconds;
@@ -301,7 +308,7 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
             break;
         }
     }
-    return last > 0 ? (last - start) * 1000 : 0;
+    return last > 0 ? (std::max(last, firstAnswer) - start) * 1000 : 0;
 }
 
 void XSession::Settle(Window pingWindow) {

@@ -393,7 +393,11 @@ def build_input_rows(samples, runs, fresh, size):
             values = bridge["first"] + bridge["repeat"]
             row["bridge_median"] = median(values)
             row["bridge_slowest"] = max(values)
-            if row.get("median"):
+            if key == "mnuExportierenClick":
+                # With the bridge the window shows its last change when the dialog closes, before
+                # the export runs: the harness sees no end of the wait to compare.
+                row["bridge_met"] = "not measured"
+            elif row.get("median"):
                 row["bridge_ratio"] = row["bridge_median"] / row["median"] if row["median"] > 0 else float("inf")
                 row["bridge_met"] = "PASS" if row["bridge_median"] <= 2 * row["median"] else "MISS"
         rows.append(row)
@@ -421,7 +425,7 @@ def render_input(rows, overhead, size, markdown):
     text = render_table(header, table, markdown)
     note = (f"Harness overhead (a button's press to its repaint), taken off every figure: "
             f"{fmt_ms(overhead[False])} without the bridge, {fmt_ms(overhead[True])} with it.")
-    return note + "\n" + text
+    return note + "\n\n" + text
 
 
 def render_table(header, table, markdown):
@@ -468,11 +472,13 @@ def main():
     if context and context.get("load_avg"):
         load = "; load average at the start " + ", ".join(f"{value:.1f}" for value in context["load_avg"])
     print(f"Kolvaro benchmarks, {args.records} records; {machine()}{load}")
+    print()
     print(render(rows, args.records, args.markdown))
     print()
     print(f"The commands through real input (XTest under Xvfb, to the screen's last change), {args.records} records; "
-          "handler-level figures beside them")
+          "handler-level figures beside them.")
     print(render_input(input_rows, overhead, args.records, args.markdown))
+    print()
     missed = [row["work"] for row in rows if row["met"] == "MISS"]
     missed += [f"{row['label']} through real input" for row in input_rows if row["met"] == "MISS"]
     missed += [f"{row['label']} with the bridge" for row in input_rows if row.get("bridge_met") == "MISS"]
