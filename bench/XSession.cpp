@@ -258,10 +258,11 @@ void XSession::Drain() {
 double XSession::WaitForSettle(double start, Window pingWindow, double settleSeconds, double timeoutSeconds) {
     const double deadline = start + timeoutSeconds;
     double last = 0;
-    // The first answer comes once the program has handled the input: a command that changes
-    // nothing more on screen after an early change (a dialog closing before the export it asked
-    // for runs) still ends no sooner.
-    double firstAnswer = 0;
+    // The program is busy until it answers: the first answer comes once it has handled the
+    // input, and a later one that is slow in coming means it was still at work (a dialog's loop
+    // answers as it closes, before the export it asked for runs). The wait ends no sooner.
+    constexpr double kPromptAnswer = 0.003;
+    double busyUntil = 0;
     XEvent event;
     // Done after a whole round without a change: a ping answered and a settle time after it.
     // The first round never counts, since the server may hand the input to the program after
@@ -280,6 +281,7 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
         ping.xclient.data.l[2] = static_cast<long>(pingWindow);
         XSendEvent(FDisplay, pingWindow, False, NoEventMask, &ping);
         XFlush(FDisplay);
+        const double sent = Now();
         bool answered = false;
         while (!answered) {
             if (!NextEvent(deadline, event)) {
@@ -291,8 +293,8 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
             } else if (event.type == ClientMessage && event.xclient.message_type == FProtocols &&
                        static_cast<Atom>(event.xclient.data.l[0]) == FPing && event.xclient.data.l[1] == serial) {
                 answered = true;
-                if (round == 0) {
-                    firstAnswer = Now();
+                if (const double now = Now(); round == 0 || now - sent > kPromptAnswer) {
+                    busyUntil = now;
                 }
             }
         }
@@ -308,7 +310,7 @@ double XSession::WaitForSettle(double start, Window pingWindow, double settleSec
             break;
         }
     }
-    return last > 0 ? (std::max(last, firstAnswer) - start) * 1000 : 0;
+    return last > 0 ? (std::max(last, busyUntil) - start) * 1000 : 0;
 }
 
 void XSession::Settle(Window pingWindow) {

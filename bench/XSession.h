@@ -55,8 +55,8 @@ public:
 
     // Milliseconds from `start` (a steady-clock time in seconds) to the last change on screen
     // once `pingWindow`'s program has answered and nothing moved for `settleSeconds`, and no
-    // sooner than the program's first answer; 0 when nothing changed. Throws when the program does not settle within
-    // `timeoutSeconds`.
+    // sooner than the program answers again after a spell of work; 0 when nothing changed. Throws when the program does
+    // not settle within `timeoutSeconds`.
     double WaitForSettle(double start, Window pingWindow, double settleSeconds = 0.08, double timeoutSeconds = 120);
     // Untimed: lets the screen settle after a preparing step.
     void Settle(Window pingWindow);

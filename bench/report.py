@@ -393,11 +393,7 @@ def build_input_rows(samples, runs, fresh, size):
             values = bridge["first"] + bridge["repeat"]
             row["bridge_median"] = median(values)
             row["bridge_slowest"] = max(values)
-            if key == "mnuExportierenClick":
-                # With the bridge the window shows its last change when the dialog closes, before
-                # the export runs: the harness sees no end of the wait to compare.
-                row["bridge_met"] = "not measured"
-            elif row.get("median"):
+            if row.get("median"):
                 row["bridge_ratio"] = row["bridge_median"] / row["median"] if row["median"] > 0 else float("inf")
                 row["bridge_met"] = "PASS" if row["bridge_median"] <= 2 * row["median"] else "MISS"
         rows.append(row)
