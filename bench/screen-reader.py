@@ -11,6 +11,7 @@ import signal
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 EVENTS = [
     "focus:",
@@ -42,7 +43,8 @@ def on_event(event):
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda *_: pyatspi.Registry.stop())
+    # The main loop runs in C, where a Python signal handler would never get its turn.
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.registerEventListener(on_event, *EVENTS)
     print("ready", flush=True)
     pyatspi.Registry.start()
