@@ -3,7 +3,8 @@
 // includes the events the command leaves (layout and painting of the list view).
 //
 //   kolvaro_bench_window [benchmark flags]
-//   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen")
+//   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen", a
+//                                                       search, an edit and an export)
 //   kolvaro_bench_window --first-use REGISTER_FILE     (start-up to the first paint, then each
 //                                                       command once, as a fresh process sees it)
 
@@ -44,6 +45,8 @@ namespace {
 class ScriptedAnswers : public platform::DialogService {
 public:
     explicit ScriptedAnswers(std::string openPath) : FOpenPath(std::move(openPath)) {}
+    // The file "Exportieren" writes to; none (an unexpected dialog) until one is set.
+    void SetExportPath(std::string path) { FExportPath = std::move(path); }
 
     platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override {
         if (request.buttons == platform::MessageButtons::YesNo) {
@@ -58,6 +61,9 @@ public:
     std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest& request) override {
         if (request.kind == platform::FileDialogKind::Open) {
             return FOpenPath;
+        }
+        if (!FExportPath.empty()) {
+            return FExportPath;
         }
         FUnexpected.push_back("save dialog");
         return std::nullopt;
@@ -74,6 +80,7 @@ public:
 
 private:
     std::string FOpenPath;
+    std::string FExportPath;
     std::vector<std::string> FUnexpected;
 };
 
@@ -214,42 +221,24 @@ void ApplyCommand(benchmark::State& state, int records) {
     }
 }
 
-// "Neu", the boxes typed in (not timed), then "Übernehmen": adding a record.
-double AddRecord(TformMain& form, ScriptedAnswers& answers, int number) {
-    double start = Now();
+// "Neu", a date and a title typed, "Übernehmen": adding a record, timed as one.
+void AddRecord(TformMain& form, const std::function<void()>& settle, int number) {
     form.btnNewClick();
-    QCoreApplication::processEvents();
-    double seconds = Now() - start;
-    ControlOf<QLineEdit>(form, "ebxTitel")->setText(QStringLiteral("Neuer Beschluss %1").arg(number));
-    ControlOf<QLineEdit>(form, "ebxSpeziell")->setText(QString::fromStdString(GeneratorProbes().category));
-    ControlOf<QLineEdit>(form, "ebxStichworte")->setText(QStringLiteral("Nachtrag %1, Haushalt").arg(number));
-    ControlOf<QPlainTextEdit>(form, "ebxBeschreibung")->setPlainText(QStringLiteral("Beschlossen am Abend."));
-    start = Now();
+    settle();
+    form.findChild<QLineEdit*>(QStringLiteral("ebxDatum"))->setText(QStringLiteral("02.01.2027"));
+    form.findChild<QLineEdit*>(QStringLiteral("ebxTitel"))->setText(QStringLiteral("Neu %1").arg(number));
     form.btnUebernehmenClick();
-    QCoreApplication::processEvents();
-    seconds += Now() - start;
-    answers.CheckNothingUnexpected();
-    return seconds;
 }
 
-void AddCommand(benchmark::State& state, int records) {
+void NewApplyCommand(benchmark::State& state, int records) {
     Window& window = SharedWindow(records);
     Reset(window);
-    static int number = 0;
+    static int added = 0;
     for (auto _ : state) {
-        state.SetIterationTime(AddRecord(window.form, window.answers, ++number));
-    }
-}
-
-// Each repetition opens the file again first (not timed), so that whatever the register
-// prepares lazily is paid by the adding.
-void AddFirstCommand(benchmark::State& state, int records) {
-    Window& window = SharedWindow(records);
-    for (auto _ : state) {
-        window.form.mnuOeffnenClick();
-        QCoreApplication::processEvents();
-        window.answers.CheckNothingUnexpected();
-        state.SetIterationTime(AddRecord(window.form, window.answers, 0));
+        TimeCommand(state, window, [&] {
+            AddRecord(
+                window.form, [] { QCoreApplication::processEvents(); }, ++added);
+        });
     }
 }
 
@@ -287,15 +276,13 @@ void RegisterAll() {
         {"Command.cbxStichwortChange/Window", KeywordCommand},
         {"Command.btnSuchenClick/Window", SearchCommand},
         {"Command.btnUebernehmenClick/Window", ApplyCommand},
-        {"Command.AddRecord/Window", AddCommand},
-        {"Command.AddRecord.First/Window", AddFirstCommand},
+        {"Command.btnNewClick+btnUebernehmenClick/Window", NewApplyCommand},
         {"Command.btnDeleteClick/Window", DeleteCommand},
         {"Command.mnuOeffnenClick/Window", OpenCommand},
     };
     for (const int n : BenchSizes()) {
         for (const auto& [name, body] : commands) {
-            const bool open = std::string_view(name).starts_with("Command.mnuOeffnen") ||
-                              std::string_view(name).starts_with("Command.AddRecord.First");
+            const bool open = std::string_view(name).starts_with("Command.mnuOeffnen");
             benchmark::RegisterBenchmark(
                 (std::string(name) + "/" + std::to_string(n)).c_str(),
                 [body = body, n](benchmark::State& state) { RunGuarded(state, [&] { body(state, n); }); })
@@ -309,18 +296,40 @@ void RegisterAll() {
     }
 }
 
+// The peak resident size after "Öffnen", and after a session's work on top of it: a search, an
+// edit applied and an export of every record (which needs a register whose records all have a
+// date; the export refuses one without).
 int PeakMemory(const std::string& path) {
     const long long before = StatusBytes("VmHWM");
     Window window(path);
+    const long long afterOpen = StatusBytes("VmHWM");
+    const long long residentAfterOpen = StatusBytes("VmRSS");
+    window.Control<QLineEdit>("ebxSuchen")->setText(QString::fromStdString(GeneratorProbes().searchText));
+    window.form.btnSuchenClick();
+    QCoreApplication::processEvents();
+    Reset(window);
+    auto* description = window.Control<QPlainTextEdit>("ebxBeschreibung");
+    description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag"));
+    window.form.btnUebernehmenClick();
+    QCoreApplication::processEvents();
+    const std::string exportPath = path + ".export.htm";
+    window.answers.SetExportPath(exportPath);
+    window.form.mnuExportierenClick();
+    QCoreApplication::processEvents();
+    window.answers.CheckNothingUnexpected();
+    if (!std::filesystem::exists(exportPath)) {
+        throw std::runtime_error("the export wrote nothing");
+    }
+    std::filesystem::remove(exportPath);
     std::string name = std::filesystem::path(path).stem().string();
     if (name.starts_with("register-")) {
         name.erase(0, 9);
     }
     std::printf(
         "{\"name\": \"window-%s\", \"file\": \"%s\", \"file_bytes\": %llu, \"records\": %d, \"peak_rss_bytes\": %lld, "
-        "\"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
+        "\"peak_rss_after_open_bytes\": %lld, \"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
         name.c_str(), path.c_str(), static_cast<unsigned long long>(FileSize(path)),
-        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), StatusBytes("VmRSS"), before);
+        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), afterOpen, residentAfterOpen, before);
     return 0;
 }
 
@@ -356,6 +365,37 @@ void PrintFigure(const char* name, double milliseconds) {
     std::fflush(stdout);
 }
 
+// A profile of one command's first use: run under `perf record -D -1 --control fifo:CTL,ACK`
+// with $KOLVARO_PERF_CONTROL=CTL, $KOLVARO_PERF_ACK=ACK and $KOLVARO_PERF_COMMAND naming the
+// command ("Command.cbxStichwortChange"); perf then samples only while that command runs.
+class PerfWindow {
+public:
+    PerfWindow() {
+        const char* control = std::getenv("KOLVARO_PERF_CONTROL");
+        const char* ack = std::getenv("KOLVARO_PERF_ACK");
+        const char* command = std::getenv("KOLVARO_PERF_COMMAND");
+        if (control != nullptr && ack != nullptr && command != nullptr) {
+            FControl.open(control);
+            FAck.open(ack);
+            FCommand = command;
+        }
+    }
+    void Enable(const char* name) const { Tell(name, "enable"); }
+    void Disable(const char* name) const { Tell(name, "disable"); }
+
+private:
+    void Tell(const char* name, const char* what) const {
+        if (FControl.is_open() && FCommand == name) {
+            FControl << what << std::endl;
+            std::string answer;
+            std::getline(FAck, answer);
+        }
+    }
+    mutable std::ofstream FControl;
+    mutable std::ifstream FAck;
+    std::string FCommand;
+};
+
 // As `kolvaro FILE` does it: the window shown, the file opened at start, the window painted. The
 // start is $KOLVARO_BENCH_T0_NS (the wall clock in nanoseconds just before the process was
 // started), else the start of main. Then every command once, the first use after opening.
@@ -387,13 +427,22 @@ int FirstUse(const std::string& path, double mainStart) {
         const int entry = box->findText(QString::fromStdString(text), Qt::MatchFixedString);
         box->setCurrentIndex(entry >= 0 ? entry : std::min(1, box->count() - 1));
     };
-    const auto time = [&answers](const char* name, const std::function<void()>& command) {
+    const PerfWindow perf;
+    const auto time = [&answers, &perf](const char* name, const std::function<void()>& command) {
+        perf.Enable(name);
         const double begin = Now();
         command();
         QCoreApplication::processEvents();
-        PrintFigure(name, (Now() - begin) * 1000);
+        const double end = Now();
+        perf.Disable(name);
+        PrintFigure(name, (end - begin) * 1000);
         answers.CheckNothingUnexpected();
     };
+    // Adding a record, the command used most, first of all: what it prepares lazily is paid here.
+    time("Command.btnNewClick+btnUebernehmenClick", [&] {
+        AddRecord(
+            form, [] { QCoreApplication::processEvents(); }, 1);
+    });
     time("Command.btnPriorClick", [&] { form.btnPriorClick(); });
     time("Command.btnNextClick", [&] { form.btnNextClick(); });
     time("Command.btnFirstClick", [&] { form.btnFirstClick(); });
@@ -415,6 +464,9 @@ int FirstUse(const std::string& path, double mainStart) {
     time("Command.cbxBuchstabeChange", [&] { form.cbxBuchstabeChange(); });
     pick(keywords, GeneratorProbes().keyword);
     time("Command.cbxStichwortChange", [&] { form.cbxStichwortChange(); });
+    // Opening the keyword list, which holds every keyword spelling of the register.
+    time("Popup.cbxStichwort", [&] { keywords->showPopup(); });
+    keywords->hidePopup();
     time("Command.btnAllgemeinClick", [&] { form.btnAllgemeinClick(); });
     form.btnAlleClick();
     QCoreApplication::processEvents();
@@ -425,12 +477,10 @@ int FirstUse(const std::string& path, double mainStart) {
     });
     time("Command.btnNewClick", [&] { form.btnNewClick(); });
     time("Command.btnDeleteClick", [&] { form.btnDeleteClick(); });
-    // Adding, on the file opened again: the first adding after opening, without moving the
-    // other commands' first use behind it.
-    form.OpenFileAtStart(path);
-    QCoreApplication::processEvents();
-    answers.CheckNothingUnexpected();
-    PrintFigure("Command.AddRecord", AddRecord(form, answers, 0) * 1000);
+    time("Command.btnNewClick+btnUebernehmenClick.Repeated", [&] {
+        AddRecord(
+            form, [] { QCoreApplication::processEvents(); }, 2);
+    });
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Joins the benchmark results of one run into the table of works, yardsticks and goals.
 
-Input: Google Benchmark JSON files (--benchmark_out) and the JSON lines of kolvaro_bench_memory.
+Input: Google Benchmark JSON files (--benchmark_out), the JSON lines of kolvaro_bench_memory, of
+the fresh processes and of kolvaro_bench_input (the commands through real input).
 Each work's figure is the median of its repetitions (the single run where there is one).
 """
 
@@ -82,6 +83,31 @@ def load_fresh(path):
     return figures
 
 
+def load_input(path):
+    """(name, bridge) -> {"first": [ms...], "repeat": [ms...]}, the harness's overhead taken off."""
+    samples = {}
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as handle:
+            for line in handle:
+                line = line.strip()
+                # The session bus's services write to the same output.
+                if line.startswith("{"):
+                    record = json.loads(line)
+                    entry = samples.setdefault((record["name"], record["bridge"]), {"first": [], "repeat": []})
+                    entry[record["use"]].append(record["ms"])
+    overhead = {}
+    for bridge in (False, True):
+        entry = samples.get(("Input.Overhead", bridge))
+        overhead[bridge] = median(entry["first"] + entry["repeat"]) if entry else 0.0
+    for (name, bridge), entry in samples.items():
+        if name != "Input.Overhead":
+            # "Löschen" with its box is two waits, each through the harness.
+            times = 2 if name == "Input.btnDeleteClick" else 1
+            for use in ("first", "repeat"):
+                entry[use] = [max(0.0, value - times * overhead[bridge]) for value in entry[use]]
+    return samples, overhead
+
+
 def median(values):
     ordered = sorted(values)
     middle = len(ordered) // 2
@@ -121,8 +147,7 @@ def machine():
 def build_rows(runs, memory, fresh, size):
     n = str(size)
     rows = []
-    command_median_goal = 16.0 if size < 1000000 else 50.0
-    command_slowest_goal = 50.0 if size < 1000000 else None
+    command_median_goal, command_slowest_goal = command_goal(size)
 
     def get(name):
         return runs.get(f"{name}/{n}")
@@ -168,7 +193,9 @@ def build_rows(runs, memory, fresh, size):
                         f"peer first {fmt_ms(peer[0])}, slowest {fmt_ms(max(peer))}")
         rows.append(row)
 
-    fresh_row("open, first in a fresh process (LoadFromFile)", "Open.Fresh/Ours", "Open.Fresh/Pugixml",
+    fresh_row("open as the user starts it: kolvaro --export with an empty result, process start included",
+              "Open.Process", "Open.Fresh/Pugixml", "pugixml load_file, fresh process", 1.0, "≤ 1.0×")
+    fresh_row("open, handler level: LoadFromFile in a fresh process", "Open.Fresh/Ours", "Open.Fresh/Pugixml",
               "pugixml load_file, fresh process", 1.0, "≤ 1.0×")
     fresh_row("kolvaro FILE to the first record painted", "Startup.FirstPaint", "Open.Fresh/Pugixml",
               "pugixml load_file, fresh process", 1.0, "≤ peer + 100 ms", add_ms=100.0)
@@ -212,6 +239,19 @@ def build_rows(runs, memory, fresh, size):
     ratio_row("export rows (CollectExportRows, dated records)", "ExportRows/Ours", "-", "—", None, "info")
     ratio_row("export with collecting the rows", "Export.WithRows/Ours", "Export.WithRows/WriteFsync",
               "write + fsync", 1.5, "≤ 1.5×")
+    tenth = str(size // 10)
+    for side, label, goal in [("Ours", "export with collecting the rows", "≤ 11×"),
+                              ("WriteFsync", "write + fsync of the same bytes", "info")]:
+        big, small = runs.get(f"Export.WithRows/{side}/{n}"), runs.get(f"Export.WithRows/{side}/{tenth}")
+        row = {"work": f"{label}: growth from {int(tenth):,} to {size:,} records", "peer_label": f"at {int(tenth):,}",
+               "goal": goal, "note": ""}
+        if not big or not small or "median" not in big or "median" not in small:
+            row.update(ours=None, peer=None, ratio=None, met="not run")
+        else:
+            growth = big["median"] / small["median"]
+            row.update(ours=big["median"], peer=small["median"], ratio=growth,
+                       met="—" if goal == "info" else ("yes" if growth <= 11 else "NO"))
+        rows.append(row)
 
     goal = f"median ≤ {command_median_goal:.0f} ms" + (
         f", slowest ≤ {command_slowest_goal:.0f} ms" if command_slowest_goal else "")
@@ -220,8 +260,8 @@ def build_rows(runs, memory, fresh, size):
         ok = median_ms <= command_median_goal and (command_slowest_goal is None or slowest_ms <= command_slowest_goal)
         return "yes" if ok else "NO"
 
-    for command in ["btnNextClick", "lbxTitelClick", "btnUebernehmenClick", "cbxStichwortChange", "btnSuchenClick",
-                    "btnDeleteClick"]:
+    for command in ["btnNextClick", "lbxTitelClick", "btnUebernehmenClick", "btnNewClick+btnUebernehmenClick",
+                    "cbxStichwortChange", "btnSuchenClick", "btnDeleteClick"]:
         entry = get(f"Command.{command}/Window")
         row = {"work": f"command {command}", "peer_label": "—", "peer": None, "ratio": None, "goal": goal}
         if entry is None or "median" not in entry:
@@ -234,20 +274,41 @@ def build_rows(runs, memory, fresh, size):
     # The first use of each command after a fresh process opened the file.
     for key in sorted(k for k in fresh if k.startswith("Command.")):
         values = fresh[key]
-        rows.append({"work": f"command {key[len('Command.'):]}, first after opening", "peer_label": "—",
+        when = "again, in the same fresh process" if key.endswith(".Repeated") else "first after opening"
+        rows.append({"work": f"command {key[len('Command.'):].removesuffix('.Repeated')}, {when}", "peer_label": "—",
                      "peer": None, "ratio": None, "goal": goal, "ours": median(values),
                      "met": command_met(median(values), max(values)),
                      "note": f"{len(values)} fresh processes, slowest {fmt_ms(max(values))}"})
     ratio_row("open in the window (mnuOeffnenClick)", "Command.mnuOeffnenClick/Window", "Open.Utf8/Pugixml",
               "pugixml parse", None, "info")
 
-    for key, label in [(f"register-{n}-utf8", "UTF-8"), (f"register-{n}-windows1252", "Windows-1252"),
-                       (f"window-{n}-utf8", "UTF-8, in the window")]:
+    session = memory.get(f"window-{n}-dated")
+    row = {"work": "peak resident size in the window after opening, a search, an edit and an export",
+           "peer_label": "file size", "goal": "≤ 1.5×"}
+    if session is None or "peak_rss_bytes" not in session:
+        row.update(ours=None, peer=None, ratio=None, met="not run", note="")
+    else:
+        ratio = session["peak_rss_bytes"] / session["file_bytes"]
+        row.update(ours=session["peak_rss_bytes"], peer=session["file_bytes"], ratio=ratio,
+                   met="yes" if ratio <= 1.5 else "NO", bytes=True,
+                   note=f"after opening alone {session['peak_rss_after_open_bytes'] / session['file_bytes']:.2f}×")
+    rows.append(row)
+    tiny = memory.get("register-tiny")
+    row = {"work": "memory per record beyond its texts, 5,000,000 tiny records", "peer_label": "—", "peer": None,
+           "ratio": None, "goal": "≤ 100 bytes", "note": ""}
+    if tiny is None or "text_bytes" not in tiny:
+        row.update(ours=None, met="not run")
+    else:
+        grown = tiny["rss_after_open_bytes"] - tiny["peak_rss_before_open_bytes"]
+        per_record = (grown - tiny["text_bytes"]) / tiny["records"]
+        row.update(ours=None, met="yes" if per_record <= 100 else "NO",
+                   note=f"{per_record:.0f} bytes a record; {grown / tiny['records']:.0f} with the texts, "
+                        f"{tiny['text_bytes'] / tiny['records']:.1f} bytes of text")
+    rows.append(row)
+    for key, label in [(f"register-{n}-utf8", "UTF-8"), (f"register-{n}-windows1252", "Windows-1252")]:
         record = memory.get(key)
         row = {"work": f"peak resident size after opening ({label})", "peer_label": "file size", "goal": "≤ 2×"}
         if record is None:
-            if key.startswith("window"):
-                continue
             row.update(ours=None, peer=None, ratio=None, met="not run", note="")
         elif "error" in record:
             row.update(ours=None, peer=None, ratio=None, met="error: " + record["error"], note="")
@@ -257,7 +318,122 @@ def build_rows(runs, memory, fresh, size):
                        met="yes" if ratio <= 2 else "NO",
                        note=f"before opening {fmt_mb(record['peak_rss_before_open_bytes'])}", bytes=True)
         rows.append(row)
+    verdicts = {"yes": "PASS", "NO": "MISS"}
+    for row in rows:
+        row["met"] = verdicts.get(row["met"], row["met"])
     return rows
+
+
+# Through real input: the harness's name, the command as the user sees it, the handler-level
+# figures beside it (window benchmark, first use in a fresh process), whether the command goals
+# apply (opening and the export have goals of their own).
+INPUT_COMMANDS = [
+    ("Startup", "kolvaro FILE to the window settled", None, "Startup.FirstPaint", False),
+    ("btnNewClick", "Neu", None, "Command.btnNewClick", True),
+    ("btnUebernehmenClick.New", "Übernehmen after Neu (adding)", "Command.btnNewClick+btnUebernehmenClick",
+     "Command.btnNewClick+btnUebernehmenClick", True),
+    ("btnPriorClick", "<< (btnPrior)", "Command.btnPriorClick", "Command.btnPriorClick", True),
+    ("btnNextClick", ">> (btnNext)", "Command.btnNextClick", "Command.btnNextClick", True),
+    ("btnFirstClick", "|<< (btnFirst)", None, "Command.btnFirstClick", True),
+    ("btnLastClick", ">>| (btnLast)", None, "Command.btnLastClick", True),
+    ("lbxTitelClick", "a line of the title list", "Command.lbxTitelClick", "Command.lbxTitelClick", True),
+    ("btnAllgemeinClick", "Allgemeine", None, "Command.btnAllgemeinClick", True),
+    ("btnAlleClick", "Alle Datensätze", None, "Command.btnAlleClick", True),
+    ("cbxSpeziellChange.Popup", "Spezielle: the list opened", None, None, True),
+    ("cbxSpeziellChange", "Spezielle: an entry taken", None, "Command.cbxSpeziellChange", True),
+    ("cbxDatumChange.Popup", "Datum: the list opened", None, None, True),
+    ("cbxDatumChange", "Datum: an entry taken", None, "Command.cbxDatumChange", True),
+    ("cbxBuchstabeChange.Popup", "Titel: the list opened", None, None, True),
+    ("cbxBuchstabeChange", "Titel: a letter taken", None, "Command.cbxBuchstabeChange", True),
+    ("cbxStichwortChange.Popup", "Stichwort: the list opened", None, None, True),
+    ("cbxStichwortChange", "Stichwort: an entry taken", "Command.cbxStichwortChange", "Command.cbxStichwortChange",
+     True),
+    ("btnSuchenClick", "Suchen", "Command.btnSuchenClick", "Command.btnSuchenClick", True),
+    ("btnUebernehmenClick.Edit", "Übernehmen after an edit", "Command.btnUebernehmenClick",
+     "Command.btnUebernehmenClick", True),
+    ("btnDeleteClick.Box", "Löschen: the box shown", None, None, True),
+    ("btnDeleteClick.Yes", "Löschen: Yes answered", None, None, True),
+    ("btnDeleteClick", "Löschen with its box", "Command.btnDeleteClick", "Command.btnDeleteClick", True),
+    ("mnuExportierenClick", "Exportieren, from the file name's Return", None, None, False),
+    ("mnuOeffnenClick", "Öffnen, from the file name's Return", "Command.mnuOeffnenClick", None, False),
+]
+
+
+def command_goal(size):
+    return (16.0, 50.0) if size < 1000000 else (50.0, 100.0)
+
+
+def build_input_rows(samples, runs, fresh, size):
+    """One row per command: handler level, real input first use and repeated, bridge, verdicts."""
+    median_goal, slowest_goal = command_goal(size)
+    rows = []
+    for key, label, window_name, fresh_name, judged in INPUT_COMMANDS:
+        plain = samples.get((f"Input.{key}", False))
+        bridge = samples.get((f"Input.{key}", True))
+        row = {"label": label}
+        window = runs.get(f"{window_name}/Window/{size}") if window_name else None
+        row["handler"] = window.get("median") if window and "median" in window else None
+        first_handler = fresh.get(fresh_name) if fresh_name else None
+        row["handler_first"] = median(first_handler) if first_handler else None
+        if plain and plain["first"] + plain["repeat"]:
+            values = plain["first"] + plain["repeat"]
+            row.update(first=median(plain["first"]) if plain["first"] else None,
+                       first_max=max(plain["first"]) if plain["first"] else None,
+                       rep_min=min(plain["repeat"]) if plain["repeat"] else None,
+                       rep_median=median(plain["repeat"]) if plain["repeat"] else None,
+                       rep_max=max(plain["repeat"]) if plain["repeat"] else None,
+                       median=median(values), slowest=max(values), count=len(values))
+            if judged:
+                row["met"] = "PASS" if row["median"] <= median_goal and row["slowest"] <= slowest_goal else "MISS"
+            else:
+                row["met"] = "—"
+        else:
+            row.update(median=None, met="not run" if judged else "—")
+        if bridge and bridge["first"] + bridge["repeat"]:
+            values = bridge["first"] + bridge["repeat"]
+            row["bridge_median"] = median(values)
+            row["bridge_slowest"] = max(values)
+            if row.get("median"):
+                row["bridge_ratio"] = row["bridge_median"] / row["median"] if row["median"] > 0 else float("inf")
+                row["bridge_met"] = "PASS" if row["bridge_median"] <= 2 * row["median"] else "MISS"
+        rows.append(row)
+    return rows
+
+
+def render_input(rows, overhead, size, markdown):
+    median_goal, slowest_goal = command_goal(size)
+    header = ["command", "handler level (repeated / first)", "real input, first use: median (slowest)",
+              "repeated: min / median / max", "all: median, slowest", f"goal {median_goal:.0f} / {slowest_goal:.0f} ms",
+              "with the bridge: median (slowest)", "≤ 2×"]
+    table = []
+    for row in rows:
+        handler = f"{fmt_ms(row.get('handler'))} / {fmt_ms(row.get('handler_first'))}"
+        first = "—" if row.get("first") is None else f"{fmt_ms(row['first'])} ({fmt_ms(row['first_max'])})"
+        repeated = "—" if row.get("rep_median") is None else \
+            f"{fmt_ms(row['rep_min'])} / {fmt_ms(row['rep_median'])} / {fmt_ms(row['rep_max'])}"
+        whole = "—" if row.get("median") is None else f"{fmt_ms(row['median'])}, {fmt_ms(row['slowest'])}"
+        bridge = "—" if row.get("bridge_median") is None else \
+            f"{fmt_ms(row['bridge_median'])} ({fmt_ms(row['bridge_slowest'])})"
+        bridge_met = row.get("bridge_met", "—")
+        if "bridge_ratio" in row:
+            bridge_met = f"{bridge_met} ({row['bridge_ratio']:.2f}×)"
+        table.append([row["label"], handler, first, repeated, whole, row["met"], bridge, bridge_met])
+    text = render_table(header, table, markdown)
+    note = (f"Harness overhead (a button's press to its repaint), taken off every figure: "
+            f"{fmt_ms(overhead[False])} without the bridge, {fmt_ms(overhead[True])} with it.")
+    return note + "\n\n" + text
+
+
+def render_table(header, table, markdown):
+    if markdown:
+        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        lines += ["| " + " | ".join(cells) + " |" for cells in table]
+        return "\n".join(lines)
+    widths = [max(len(header[i]), *(len(cells[i]) for cells in table)) for i in range(len(header))]
+    lines = ["  ".join(header[i].ljust(widths[i]) for i in range(len(header)))]
+    lines.append("  ".join("-" * widths[i] for i in range(len(header))))
+    lines += ["  ".join(cells[i].ljust(widths[i]) for i in range(len(header))) for cells in table]
+    return "\n".join(lines)
 
 
 def render(rows, size, markdown):
@@ -271,15 +447,7 @@ def render(rows, size, markdown):
         ratio = "—" if row.get("ratio") is None else f"{row['ratio']:.3g}×"
         met = row["met"] + (f" ({row['note']})" if row.get("note") else "")
         table.append([row["work"], ours, peer, ratio, row["goal"], met])
-    if markdown:
-        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-        lines += ["| " + " | ".join(cells) + " |" for cells in table]
-        return "\n".join(lines)
-    widths = [max(len(header[i]), *(len(cells[i]) for cells in table)) for i in range(len(header))]
-    lines = ["  ".join(header[i].ljust(widths[i]) for i in range(len(header)))]
-    lines.append("  ".join("-" * widths[i] for i in range(len(header))))
-    lines += ["  ".join(cells[i].ljust(widths[i]) for i in range(len(header))) for cells in table]
-    return "\n".join(lines)
+    return render_table(header, table, markdown)
 
 
 def main():
@@ -287,17 +455,29 @@ def main():
     parser.add_argument("results", nargs="+", help="Google Benchmark JSON files")
     parser.add_argument("--memory", help="JSON lines of kolvaro_bench_memory")
     parser.add_argument("--fresh", help="JSON lines of the fresh-process runs")
+    parser.add_argument("--input", help="JSON lines of kolvaro_bench_input (real input)")
     parser.add_argument("--records", type=int, default=100000)
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
     runs, context = load_runs([p for p in args.results if os.path.exists(p)])
-    rows = build_rows(runs, load_memory(args.memory), load_fresh(args.fresh), args.records)
+    fresh = load_fresh(args.fresh)
+    rows = build_rows(runs, load_memory(args.memory), fresh, args.records)
+    samples, overhead = load_input(args.input)
+    input_rows = build_input_rows(samples, runs, fresh, args.records)
     load = ""
     if context and context.get("load_avg"):
         load = "; load average at the start " + ", ".join(f"{value:.1f}" for value in context["load_avg"])
     print(f"Kolvaro benchmarks, {args.records} records; {machine()}{load}")
+    print()
     print(render(rows, args.records, args.markdown))
-    missed = [row["work"] for row in rows if row["met"] == "NO"]
+    print()
+    print(f"The commands through real input (XTest under Xvfb, to the screen's last change), {args.records} records; "
+          "handler-level figures beside them.")
+    print(render_input(input_rows, overhead, args.records, args.markdown))
+    print()
+    missed = [row["work"] for row in rows if row["met"] == "MISS"]
+    missed += [f"{row['label']} through real input" for row in input_rows if row["met"] == "MISS"]
+    missed += [f"{row['label']} with the bridge" for row in input_rows if row.get("bridge_met") == "MISS"]
     print(f"{len(missed)} goal(s) missed" + (": " + "; ".join(missed) if missed else ""))
     return 0
 
