@@ -1,11 +1,13 @@
 // Writes a generated register file: kolvaro_bench_generate [--records N] [--seed S]
-// [--encoding utf8|windows-1252] [--tiny] FILE
+// [--encoding utf8|windows-1252] [--tiny] [--dated] FILE
 // --tiny: every record holds only an ID, a date and a title of a few bytes, so that what the
 // register spends beside the texts stands out.
+// --dated: the records without a date get one, so that the window can export the whole register.
 
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +23,28 @@ reg::RegisterImage TinyRegister(int recordCount) {
         reg::Record& record = image.records.emplace_back();
         record.ID = i + 1;
         record.Datum = platform::Date::FromSerial(10000 + i % 15000);
-        record.Titel = std::to_string(i % 1000);
-        record.Titel->insert(0, 1, 't');
+        std::string title = std::to_string(i % 1000);
+        title.insert(title.begin(), 't');
+        record.Titel = title;
     }
     return image;
+}
+
+// The day of the record before (the first dated one for those at the start).
+void GiveEveryRecordADate(reg::RegisterImage& image) {
+    std::optional<platform::Date> last;
+    for (const reg::Record& record : image.records) {
+        if (record.Datum) {
+            last = record.Datum;
+            break;
+        }
+    }
+    for (reg::Record& record : image.records) {
+        if (!record.Datum) {
+            record.Datum = last.value_or(platform::Date::FromSerial(10000));
+        }
+        last = record.Datum;
+    }
 }
 
 }  // namespace
@@ -34,6 +54,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = bench::kDefaultSeed;
     auto encoding = bench::FileEncoding::Utf8;
     bool tiny = false;
+    bool dated = false;
     std::string path;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -50,6 +71,8 @@ int main(int argc, char** argv) {
                 encoding = name == "utf8" ? bench::FileEncoding::Utf8 : bench::FileEncoding::Windows1252;
             } else if (arg == "--tiny") {
                 tiny = true;
+            } else if (arg == "--dated") {
+                dated = true;
             } else if (path.empty() && !arg.starts_with("--")) {
                 path = arg;
             } else {
@@ -59,13 +82,17 @@ int main(int argc, char** argv) {
         if (path.empty()) {
             throw std::invalid_argument("no output file given");
         }
-        const std::string bytes =
-            bench::RegisterFileBytes(tiny ? TinyRegister(records) : bench::GenerateRegister(records, seed), encoding);
+        reg::RegisterImage image = tiny ? TinyRegister(records) : bench::GenerateRegister(records, seed);
+        if (dated) {
+            GiveEveryRecordADate(image);
+        }
+        const std::string bytes = bench::RegisterFileBytes(image, encoding);
         bench::WriteWholeFile(path, bytes);
         std::cout << path << ": " << records << " records, " << bytes.size() << " bytes\n";
     } catch (const std::exception& error) {
         std::cerr << argv[0] << ": " << error.what() << "\n"
-                  << "usage: " << argv[0] << " [--records N] [--seed S] [--encoding utf8|windows-1252] [--tiny] FILE\n";
+                  << "usage: " << argv[0]
+                  << " [--records N] [--seed S] [--encoding utf8|windows-1252] [--tiny] [--dated] FILE\n";
         return 1;
     }
     return 0;

@@ -4,6 +4,10 @@
 //
 //   kolvaro_bench_window [benchmark flags]
 //   kolvaro_bench_window --peak-memory REGISTER_FILE   (peak resident size after "Öffnen")
+//   kolvaro_bench_window --peak-memory-commands REGISTER_FILE
+//                         (the same after "Öffnen", "Suchen", "Übernehmen" and "Exportieren" of
+//                          every record: the file must date every record, kolvaro_bench_generate
+//                          --dated)
 //   kolvaro_bench_window --first-use REGISTER_FILE     (start-up to the first paint, then each
 //                                                       command once, as a fresh process sees it)
 
@@ -15,6 +19,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -28,6 +33,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -43,7 +50,8 @@ namespace {
 // Answers the dialogs a benchmark's commands open; anything else is noted as a fault.
 class ScriptedAnswers : public platform::DialogService {
 public:
-    explicit ScriptedAnswers(std::string openPath) : FOpenPath(std::move(openPath)) {}
+    explicit ScriptedAnswers(std::string openPath, std::string exportPath = {})
+        : FOpenPath(std::move(openPath)), FExportPath(std::move(exportPath)) {}
 
     platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override {
         if (request.buttons == platform::MessageButtons::YesNo) {
@@ -58,6 +66,9 @@ public:
     std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest& request) override {
         if (request.kind == platform::FileDialogKind::Open) {
             return FOpenPath;
+        }
+        if (!FExportPath.empty()) {
+            return FExportPath;
         }
         FUnexpected.push_back("save dialog");
         return std::nullopt;
@@ -74,11 +85,13 @@ public:
 
 private:
     std::string FOpenPath;
+    std::string FExportPath;
     std::vector<std::string> FUnexpected;
 };
 
 struct Window {
-    explicit Window(const std::string& path) : answers(path), form(answers, GermanLocale()) {
+    explicit Window(const std::string& path, const std::string& exportPath = {})
+        : answers(path, exportPath), form(answers, GermanLocale()) {
         form.resize(1024, 768);
         form.show();
         form.mnuOeffnenClick();
@@ -277,6 +290,51 @@ int PeakMemory(const std::string& path) {
     return 0;
 }
 
+// The peak resident size after each of the commands a user most often runs after opening, one
+// JSON line each: the peak stays at the largest that any of them needed.
+int PeakMemoryOfCommands(const std::string& path) {
+    const std::string exportPath = path + ".export.html";
+    const long long before = StatusBytes("VmHWM");
+    std::string name = std::filesystem::path(path).stem().string();
+    if (name.starts_with("register-")) {
+        name.erase(0, 9);
+    }
+    const auto print = [&](const char* step, int records) {
+        // Where the resident size goes: blocks in use, free blocks the heaps keep, large blocks
+        // mapped on their own.
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf(
+            "{\"name\": \"window-%s-%s\", \"file\": \"%s\", \"file_bytes\": %llu, \"records\": %d, "
+            "\"peak_rss_bytes\": %lld, \"rss_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld, "
+            "\"heap_used_bytes\": %zu, \"heap_free_bytes\": %zu, \"mapped_bytes\": %zu}\n",
+            name.c_str(), step, path.c_str(), static_cast<unsigned long long>(FileSize(path)), records,
+            StatusBytes("VmHWM"), StatusBytes("VmRSS"), before, heap.uordblks, heap.fordblks, heap.hblkhd);
+        std::fflush(stdout);
+    };
+    std::filesystem::remove(exportPath);
+    Window window(path, exportPath);
+    print("open", window.form.DataSet().RecordCount());
+    window.Control<QLineEdit>("ebxSuchen")->setText(QString::fromStdString(GeneratorProbes().searchText));
+    window.form.btnSuchenClick();
+    QCoreApplication::processEvents();
+    print("search", window.form.DataSet().RecordCount());
+    auto* description = window.Control<QPlainTextEdit>("ebxBeschreibung");
+    description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag"));
+    window.form.btnUebernehmenClick();
+    QCoreApplication::processEvents();
+    print("edit", window.form.DataSet().RecordCount());
+    Reset(window);
+    window.form.mnuExportierenClick();
+    QCoreApplication::processEvents();
+    window.answers.CheckNothingUnexpected();
+    if (!std::filesystem::exists(exportPath)) {
+        throw std::runtime_error("the export wrote nothing");
+    }
+    print("export", window.form.DataSet().RecordCount());
+    std::filesystem::remove(exportPath);
+    return 0;
+}
+
 // Notes the first paint of any widget of one window.
 class PaintProbe : public QObject {
 public:
@@ -398,20 +456,20 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    if (argc == 3 && std::string_view(argv[1]) == "--peak-memory") {
-        try {
-            return bench::PeakMemory(argv[2]);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-            return 1;
-        }
-    }
-    if (argc == 3 && std::string_view(argv[1]) == "--first-use") {
-        try {
-            return bench::FirstUse(argv[2], mainStart);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-            return 1;
+    // The modes that measure one file in a process of their own.
+    const std::pair<std::string_view, std::function<int(const std::string&)>> modes[] = {
+        {"--peak-memory", bench::PeakMemory},
+        {"--peak-memory-commands", bench::PeakMemoryOfCommands},
+        {"--first-use", [mainStart](const std::string& path) { return bench::FirstUse(path, mainStart); }},
+    };
+    for (const auto& [flag, mode] : modes) {
+        if (argc == 3 && std::string_view(argv[1]) == flag) {
+            try {
+                return mode(argv[2]);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+                return 1;
+            }
         }
     }
     bench::RegisterAll();

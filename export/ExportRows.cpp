@@ -81,9 +81,7 @@ std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform:
     // Registers hold many records per day; each day is formatted once. The order compares the
     // record's own day, which is what its date text reads back as.
     std::unordered_map<std::int32_t, std::string> dayTexts;
-    auto text = [](const std::optional<std::string>& value) {
-        return value ? std::string_view(*value) : std::string_view();
-    };
+    auto text = [](const reg::TextValue& value) { return value ? std::string_view(*value) : std::string_view(); };
     // The count only changes under the jump when an edit with written fields is left, which
     // the program never does; a missing record would read as empty texts.
     static const reg::Record kNoRecord;
