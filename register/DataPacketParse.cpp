@@ -402,8 +402,8 @@ RegisterImage PacketParse::BuildImage(const char* autoIncValue, const std::vecto
         Record& record = image.records.emplace_back();
         record.ID = *id;
         record.Datum = date;
-        const auto text = [this, &row, &texts, &scratch](TextValue& target, std::size_t field) {
-            const char* const value = row.values[field];
+        const auto text = [this, &row, &texts, &scratch](TextValue& target, Field field) {
+            const char* const value = row.values[IndexOf(field)];
             if (!value) {
                 return;
             }
@@ -412,11 +412,11 @@ RegisterImage PacketParse::BuildImage(const char* autoIncValue, const std::vecto
             const char* const limit = FText.data() + FText.size();
             const std::less<const char*> before;
             const bool inText = !before(value, FText.data()) && before(value, limit);
-            texts.Put(target, ReadText(value, inText ? limit : value + std::strlen(value) + 1, scratch));
+            texts.Put(target, field, ReadText(value, inText ? limit : value + std::strlen(value) + 1, scratch));
         };
         ForEachField(record, [&text](Field field, auto& member) {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, TextValue>) {
-                text(member, IndexOf(field));
+                text(member, field);
             }
         });
     }

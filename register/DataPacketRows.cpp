@@ -183,7 +183,7 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
             }
             if (const auto member = TextMember(kAllFields[*field])) {
                 const char* const value = FValue.c_str();
-                FTexts->Put(record->*member, ReadText(value, value + FValue.size() + 1, FScratch));
+                FTexts->Put(record->*member, kAllFields[*field], ReadText(value, value + FValue.size() + 1, FScratch));
             }
         }
     }

@@ -1,27 +1,32 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "platform/ByteBuffer.h"
+#include "register/FieldTable.h"
 #include "register/TextValue.h"
 
 namespace reg {
 
 struct Record;
 
-// The texts of the records of one load (or of one piece of it), in one block: a record whose
-// texts stand here keeps the block alive, and the block goes with the last such record.
+// The texts of the records of one load (or of one piece of it): a record whose texts stand here
+// keeps them alive, and they go with the last such record. The memos stand in a block of their
+// own, so that the short texts, which the lists and most filters read record by record, lie close
+// together.
 class TextArena {
 public:
-    explicit TextArena(platform::ByteBuffer bytes) : FBytes(std::move(bytes)) {}
-    const char* Data() const { return FBytes.Data(); }
-    std::size_t Size() const { return FBytes.Size(); }
+    static constexpr std::size_t kBlocks = 2;  // the short texts, the memos
+
+    explicit TextArena(std::array<platform::ByteBuffer, kBlocks> blocks) : FBlocks(std::move(blocks)) {}
+    const char* Data(std::size_t block) const { return FBlocks[block].Data(); }
 
 private:
-    platform::ByteBuffer FBytes;
+    std::array<platform::ByteBuffer, kBlocks> FBlocks;
 };
 
 // Writes the texts of records being made into one arena. Until Finish, the values that Put
@@ -33,14 +38,15 @@ public:
     // needed and is cut to what it holds at the end.
     explicit TextArenaBuilder(std::size_t expectedBytes);
 
-    void Put(TextValue& target, std::string_view text);
+    // Sets `target`, a member of `field`, to `text`.
+    void Put(TextValue& target, Field field, std::string_view text);
     // Hands the block to the arena and points the texts of `records`, which Put set if at all,
     // into it. Call once.
     void Finish(std::span<Record> records);
 
 private:
-    platform::ByteBuffer FBytes;
-    std::size_t FUsed = 0;
+    std::array<platform::ByteBuffer, TextArena::kBlocks> FBlocks;
+    std::array<std::size_t, TextArena::kBlocks> FUsed{};
 };
 
 }  // namespace reg
