@@ -19,6 +19,8 @@ class TextArenaBuilder;
 // copy gives the value a block of its own, so changing one record never changes another that
 // shares the load's texts, and a copy outlives the record and the load. A move takes the text as
 // it stands: a value moved out of a record of a load lives only as long as the load's records.
+// It is made from a text without a cast, as the optional is: a function that keeps a view of a
+// `const TextValue&` beyond the call must not be given a string, which would make a temporary.
 class TextValue {
 public:
     TextValue() = default;
