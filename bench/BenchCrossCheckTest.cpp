@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/LiteralChoiceLists.h"
@@ -30,7 +31,7 @@ const platform::LocaleServices& Locale() {
     return locale;
 }
 
-std::size_t Characters(const std::string& text) {
+std::size_t Characters(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
@@ -70,7 +71,7 @@ TEST(RegisterGenerator, RecordsHaveTheShapeTheBenchmarksAssume) {
         if (record.Speziell->empty()) {
             ++general;
         } else {
-            categories.insert(Lower(*record.Speziell));
+            categories.insert(Lower(std::string(*record.Speziell)));
         }
         if (!record.Datum) {
             ++undated;

@@ -100,9 +100,7 @@ std::string ReadFile(const std::string& path) {
 // Every record as an export row, in register order; records without a date get the empty text.
 // The rows point into `image`.
 std::vector<exporter::ExportRow> ExportRowsOf(const reg::RegisterImage& image) {
-    const auto text = [](const std::optional<std::string>& value) {
-        return value ? std::string_view(*value) : std::string_view();
-    };
+    const auto text = [](const reg::TextValue& value) { return value ? std::string_view(*value) : std::string_view(); };
     std::vector<exporter::ExportRow> rows;
     rows.reserve(image.records.size());
     for (const reg::Record& record : image.records) {

@@ -15,6 +15,7 @@
 
 #include "bench/RegisterGenerator.h"
 #include "platform/Date.h"
+#include "register/TextValue.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ reg::RegisterImage TinyRegister(int recordCount) {
         reg::Record& record = image.records.emplace_back();
         record.ID = i + 1;
         record.Datum = platform::Date::FromSerial(10000 + i % 15000);
-        record.Titel = std::to_string(i % 1000);
-        record.Titel->insert(0, 1, 't');
+        std::string title = std::to_string(i % 1000);
+        title.insert(title.begin(), 't');
+        record.Titel = title;
     }
     return image;
 }
@@ -36,7 +38,7 @@ std::size_t TextBytes(const reg::RegisterImage& image) {
     std::size_t bytes = 0;
     for (const reg::Record& record : image.records) {
         reg::ForEachField(record, [&](reg::Field, const auto& member) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::optional<std::string>>) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, reg::TextValue>) {
                 bytes += member ? member->size() : 0;
             }
         });

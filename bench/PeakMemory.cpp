@@ -1,5 +1,6 @@
 // What a user waits for when a fresh process opens one register file, printed as one JSON object:
-// the time of the open and the peak resident size. With --pugixml the process parses the same
+// the time of the open and the peak resident size, and what each record takes beside its texts
+// (the resident size the open added, less the texts' bytes, per record). With --pugixml the process parses the same
 // file with pugixml's load_file instead, the yardstick for a first open. Run in a fresh process per
 // measurement: the figures then include the page faults of memory the process never had before.
 //
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <pugixml.hpp>
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         reg::Register cds1(locale);
         pugi::xml_document document;
         const long long before = StatusBytes("VmHWM");
+        const long long residentBefore = StatusBytes("VmRSS");
         const double start = Now();
         if (pugixml) {
             const pugi::xml_parse_result result = document.load_file(path.c_str());
@@ -54,15 +57,30 @@ int main(int argc, char** argv) {
         const double seconds = Now() - start;
         const long long peak = StatusBytes("VmHWM");
         const long long resident = StatusBytes("VmRSS");
+        unsigned long long textBytes = 0;
+        if (!pugixml) {
+            for (const reg::Record& record : cds1.AllRecords()) {
+                ForEachField(record, [&](reg::Field, const auto& value) {
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, reg::TextValue>) {
+                        textBytes += value ? value->size() : 0;
+                    }
+                });
+            }
+        }
+        const int records = pugixml ? 0 : cds1.RecordCount();
+        const double beyondTexts =
+            records > 0 ? (static_cast<double>(resident - residentBefore) - static_cast<double>(textBytes)) / records
+                        : 0.0;
         std::string name = std::filesystem::path(path).stem().string();
         if (pugixml) {
             name = "pugixml-" + name;
         }
         std::printf(
             "{\"name\": \"%s\", \"file\": \"%s\", \"file_bytes\": %llu, \"records\": %d, \"open_ms\": %.3f, "
-            "\"peak_rss_bytes\": %lld, \"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
-            name.c_str(), path.c_str(), static_cast<unsigned long long>(std::filesystem::file_size(path)),
-            cds1.RecordCount(), seconds * 1000, peak, resident, before);
+            "\"peak_rss_bytes\": %lld, \"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld, "
+            "\"text_bytes\": %llu, \"bytes_per_record_beyond_texts\": %.1f}\n",
+            name.c_str(), path.c_str(), static_cast<unsigned long long>(std::filesystem::file_size(path)), records,
+            seconds * 1000, peak, resident, before, textBytes, beyondTexts);
     } catch (const std::exception& error) {
         std::cerr << argv[0] << ": " << error.what() << '\n';
         return 1;

@@ -30,11 +30,16 @@ void Check(sqlite3* db, int rc, const char* what) {
     }
 }
 
-void BindText(sqlite3* db, sqlite3_stmt* statement, int index, const std::optional<std::string>& text) {
+// SQLite keeps the pointer until the statement runs: the text must stay where it is until then.
+void BindText(sqlite3* db, sqlite3_stmt* statement, int index, std::optional<std::string_view> text) {
     Check(db,
           text ? sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC)
                : sqlite3_bind_null(statement, index),
           "bind");
+}
+
+std::optional<std::string_view> ViewOf(const reg::TextValue& text) {
+    return text ? std::optional(*text) : std::nullopt;
 }
 
 }  // namespace
@@ -52,13 +57,13 @@ SqlitePeer::SqlitePeer(const reg::RegisterImage& image) {
         Check(FDb, sqlite3_prepare_v2(FDb, "INSERT INTO Keywords VALUES (?)", -1, &keyword, nullptr), "prepare");
         for (const reg::Record& record : image.records) {
             Check(FDb, sqlite3_bind_int(insert, 1, record.ID), "bind");
-            BindText(FDb, insert, 2, record.Speziell);
+            BindText(FDb, insert, 2, ViewOf(record.Speziell));
             Check(FDb,
                   record.Datum ? sqlite3_bind_int(insert, 3, record.Datum->Serial()) : sqlite3_bind_null(insert, 3),
                   "bind");
-            BindText(FDb, insert, 4, record.Titel);
-            BindText(FDb, insert, 5, record.Stichworte);
-            BindText(FDb, insert, 6, record.Beschreibung);
+            BindText(FDb, insert, 4, ViewOf(record.Titel));
+            BindText(FDb, insert, 5, ViewOf(record.Stichworte));
+            BindText(FDb, insert, 6, ViewOf(record.Beschreibung));
             Check(FDb, sqlite3_step(insert), "insert");
             sqlite3_reset(insert);
             // The keyword texts split at commas beforehand, as the peer's query needs them.
@@ -66,8 +71,7 @@ SqlitePeer::SqlitePeer(const reg::RegisterImage& image) {
             for (std::size_t from = 0; from < text.size();) {
                 const std::size_t comma = std::min(text.find(',', from), text.size());
                 if (comma > from) {
-                    const std::optional<std::string> piece(std::string(text.substr(from, comma - from)));
-                    BindText(FDb, keyword, 1, piece);
+                    BindText(FDb, keyword, 1, text.substr(from, comma - from));
                     Check(FDb, sqlite3_step(keyword), "insert");
                     sqlite3_reset(keyword);
                 }

@@ -29,6 +29,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -493,20 +495,19 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    if (argc == 3 && std::string_view(argv[1]) == "--peak-memory") {
-        try {
-            return bench::PeakMemory(argv[2]);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-            return 1;
-        }
-    }
-    if (argc == 3 && std::string_view(argv[1]) == "--first-use") {
-        try {
-            return bench::FirstUse(argv[2], mainStart);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-            return 1;
+    // The modes that measure one file in a process of their own.
+    const std::pair<std::string_view, std::function<int(const std::string&)>> modes[] = {
+        {"--peak-memory", bench::PeakMemory},
+        {"--first-use", [mainStart](const std::string& path) { return bench::FirstUse(path, mainStart); }},
+    };
+    for (const auto& [flag, mode] : modes) {
+        if (argc == 3 && std::string_view(argv[1]) == flag) {
+            try {
+                return mode(argv[2]);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+                return 1;
+            }
         }
     }
     bench::RegisterAll();

@@ -164,9 +164,7 @@ std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform:
     // The rows are made once, in their order: moving rows of a million records costs more than
     // the order itself. Reading the records in date order is a jump in memory for each; several
     // cores wait for them side by side.
-    const auto text = [](const std::optional<std::string>& value) {
-        return value ? std::string_view(*value) : std::string_view();
-    };
+    const auto text = [](const reg::TextValue& value) { return value ? std::string_view(*value) : std::string_view(); };
     rows.resize(order.size());
     platform::ForEachChunk(order.size(), kRowsPerCore, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {

@@ -28,8 +28,8 @@ std::optional<LeavingRecord> NoteLeavingRecord(const reg::Register& records) {
         .precedingId = index > 0 ? std::optional(all[index - 1].ID) : std::nullopt,
         .followerId = index + 1 < all.size() ? std::optional(all[index + 1].ID) : std::nullopt,
         .datum = current->Datum,
-        .speziell = current->Speziell,
-        .stichworte = current->Stichworte,
+        .speziell = current->Speziell.ToOptionalString(),
+        .stichworte = current->Stichworte.ToOptionalString(),
     };
 }
 

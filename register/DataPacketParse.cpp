@@ -21,6 +21,7 @@
 #include "register/DataPacketValues.h"
 #include "register/RegisterError.h"
 #include "register/RegisterRoot.h"
+#include "register/TextArena.h"
 
 namespace reg::datapacket {
 
@@ -366,6 +367,9 @@ RegisterImage PacketParse::BuildImage(const char* autoIncValue, const std::vecto
     // The records by ID, to find a doubled one.
     platform::HashIndex ids(recordCount);
     long long highestId = 0;
+    // The texts come to about as many bytes as the text they are parsed from.
+    TextArenaBuilder texts(FText.size());
+    std::string scratch;
 
     for (const Row& row : rows) {
         // Rows that are no record are checked all the same: a broken value breaks the file.
@@ -399,8 +403,8 @@ RegisterImage PacketParse::BuildImage(const char* autoIncValue, const std::vecto
         Record& record = image.records.emplace_back();
         record.ID = *id;
         record.Datum = date;
-        const auto text = [this, &row](std::optional<std::string>& target, std::size_t field) {
-            const char* const value = row.values[field];
+        const auto text = [this, &row, &texts, &scratch](TextValue& target, Field field) {
+            const char* const value = row.values[IndexOf(field)];
             if (!value) {
                 return;
             }
@@ -409,14 +413,15 @@ RegisterImage PacketParse::BuildImage(const char* autoIncValue, const std::vecto
             const char* const limit = FText.data() + FText.size();
             const std::less<const char*> before;
             const bool inText = !before(value, FText.data()) && before(value, limit);
-            AssignText(target, value, inText ? limit : value + std::strlen(value) + 1);
+            texts.Put(target, field, ReadText(value, inText ? limit : value + std::strlen(value) + 1, scratch));
         };
         ForEachField(record, [&text](Field field, auto& member) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::optional<std::string>>) {
-                text(member, IndexOf(field));
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, TextValue>) {
+                text(member, field);
             }
         });
     }
+    texts.Finish(image.records);
 
     image.autoIncValue = Counter(autoIncValue, highestId);
     return image;

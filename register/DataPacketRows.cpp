@@ -16,6 +16,7 @@
 #include "register/DataPacketFields.h"
 #include "register/DataPacketForm.h"
 #include "register/DataPacketValues.h"
+#include "register/TextArena.h"
 
 namespace reg::datapacket {
 
@@ -36,45 +37,6 @@ bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Readies this thread's allocator for about `bytes` of texts in a few steps. A thread's malloc
-// arena grows its heap one request at a time, each growth a call into the kernel that holds the
-// process's memory map locked: the records of a piece would take thousands, and the cores would
-// mostly wait for each other. Blocks taken and given back leave the heap grown. The last block
-// stays taken until the texts are made: it stands at the end of the newest heap, so the heaps
-// before it cannot be handed back to the system as soon as they are free. (A small block taken
-// for this would come from any free room the arena had, often an older heap, and the heaps of
-// the reserve would go at once.)
-class AllocatorReserve {
-public:
-    explicit AllocatorReserve(std::size_t bytes) {
-        // Below the size from which malloc maps each block on its own.
-        constexpr std::size_t kBlock = 96 * 1024;
-        std::vector<void*> blocks;
-        blocks.reserve(bytes / kBlock + 1);
-        for (std::size_t taken = 0; taken < bytes; taken += kBlock) {
-            void* const block = std::malloc(kBlock);
-            if (!block) {
-                break;
-            }
-            blocks.push_back(block);
-        }
-        if (blocks.empty()) {
-            return;
-        }
-        FPin = blocks.back();
-        blocks.pop_back();
-        for (void* const block : blocks) {
-            std::free(block);
-        }
-    }
-    ~AllocatorReserve() { std::free(FPin); }
-    AllocatorReserve(const AllocatorReserve&) = delete;
-    AllocatorReserve& operator=(const AllocatorReserve&) = delete;
-
-private:
-    void* FPin = nullptr;
-};
-
 // Reads rows in one of two passes: the check, which makes no record, or the making of the records
 // of rows that passed it.
 class RowScanner {
@@ -82,7 +44,7 @@ public:
     RowScanner(const char* begin, const char* end) : FP(begin), FEnd(end) {}
 
     bool Check(PlainRowsCheck& check);
-    void Make(std::span<Record> records, char* released);
+    void Make(std::span<Record> records, char* released, TextArenaBuilder& texts);
 
 private:
     // `record` is null in the check, which also takes `check`.
@@ -100,6 +62,8 @@ private:
     const char* const FEnd;
     // The value as the parser leaves it: blanks made spaces (CR LF one), references resolved.
     std::string FValue;
+    std::string FScratch;                // a text that had to change to be kept
+    TextArenaBuilder* FTexts = nullptr;  // while making records
 };
 
 bool RowScanner::Check(PlainRowsCheck& check) {
@@ -116,7 +80,8 @@ bool RowScanner::Check(PlainRowsCheck& check) {
     }
 }
 
-void RowScanner::Make(std::span<Record> records, char* released) {
+void RowScanner::Make(std::span<Record> records, char* released, TextArenaBuilder& texts) {
+    FTexts = &texts;
     // Pages are given back a megabyte at a time: each time costs a call and a flush of the
     // cores' address caches.
     constexpr std::ptrdiff_t kReleaseStep = 1 << 20;
@@ -218,7 +183,7 @@ bool RowScanner::ReadRow(Record* record, PlainRowsCheck* check, bool& isRecord) 
             }
             if (const auto member = TextMember(kAllFields[*field])) {
                 const char* const value = FValue.c_str();
-                AssignText(record->*member, value, value + FValue.size() + 1);
+                FTexts->Put(record->*member, kAllFields[*field], ReadText(value, value + FValue.size() + 1, FScratch));
             }
         }
     }
@@ -331,9 +296,10 @@ std::optional<PlainRowsCheck> CheckPlainRows(std::string_view rows) {
 }
 
 void MakePlainRecords(std::span<char> rows, std::span<Record> records) {
-    // The texts come to about as many bytes as the rows.
-    const AllocatorReserve reserve(rows.size());
-    RowScanner(rows.data(), rows.data() + rows.size()).Make(records, rows.data());
+    // The texts come to fewer bytes than the rows; the block's pages beyond them are never used.
+    TextArenaBuilder texts(rows.size());
+    RowScanner(rows.data(), rows.data() + rows.size()).Make(records, rows.data(), texts);
+    texts.Finish(records);
 }
 
 }  // namespace reg::datapacket

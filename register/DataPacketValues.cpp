@@ -46,15 +46,14 @@ std::size_t UnholdableReferenceLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-// Almost every value is regular: one scan finds its end and checks it, and it becomes its string
-// in one allocation and one copy.
-void AssignText(std::optional<std::string>& target, const char* value, const char* limit) {
+// Almost every value is regular: one scan finds its end and checks it, and it is taken as it
+// stands.
+std::string_view ReadText(const char* value, const char* limit, std::string& scratch) {
     const char* p = value;
     for (;;) {
         p = platform::SkipCommonText<platform::ZeroStops>(p, limit);
         if (p == limit || *p == '\0') {
-            target.emplace(value, static_cast<std::size_t>(p - value));
-            return;
+            return {value, static_cast<std::size_t>(p - value)};
         }
         const std::size_t length = platform::Utf8SequenceLength(p, limit);
         if (IsIrregular(p, limit, length)) {
@@ -65,7 +64,8 @@ void AssignText(std::optional<std::string>& target, const char* value, const cha
 
     const std::size_t size = static_cast<std::size_t>(p - value) + std::strlen(p);
     const char* const end = value + size;
-    std::string& text = target.emplace();
+    std::string& text = scratch;
+    text.clear();
     text.reserve(size);
     text.append(value, static_cast<std::size_t>(p - value));
     while (p < end) {
@@ -92,7 +92,9 @@ void AssignText(std::optional<std::string>& target, const char* value, const cha
         p = RegularRunEnd(p, end);
         text.append(run, static_cast<std::size_t>(p - run));
     }
+    return text;
 }
+
 NumberFault ParseInteger(std::string_view text, long long& value) {
     const char* const end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);

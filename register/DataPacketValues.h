@@ -11,10 +11,10 @@
 
 namespace reg::datapacket {
 
-// Sets a text attribute's value as the record keeps it: valid UTF-8 with the escaped controls
+// A text attribute's value as the record keeps it: valid UTF-8 with the escaped controls
 // restored (see DataPacketForm.h). `value` ends with a zero byte before `limit`, the end of the
-// parsed text.
-void AssignText(std::optional<std::string>& target, const char* value, const char* limit);
+// parsed text. The result stands in `value` where nothing was to change, else in `scratch`.
+std::string_view ReadText(const char* value, const char* limit, std::string& scratch);
 
 enum class NumberFault { None, NotANumber, OutOfRange };
 

@@ -219,7 +219,7 @@ void AppendAttribute(Output& out, std::string_view name, std::int32_t value) {
     out.Advance(cursor);
 }
 
-void AppendAttribute(Output& out, std::string_view name, const std::optional<std::string>& value) {
+void AppendAttribute(Output& out, std::string_view name, const TextValue& value) {
     if (!value) {
         return;
     }
@@ -270,7 +270,7 @@ void WriteDataPacket(const RegisterImage& image, const std::function<void(std::s
 std::string WriteDataPacket(const RegisterImage& image) {
     // Room for the texts, a tenth more for references, and the fixed part of each row; the
     // string grows only for texts that are mostly markup or line breaks.
-    const auto size = [](const std::optional<std::string>& text) { return text ? text->size() : 0; };
+    const auto size = [](const TextValue& text) { return text ? text->size() : 0; };
     std::size_t textBytes = 0;
     for (const Record& record : image.records) {
         textBytes += size(record.Speziell) + size(record.Titel) + size(record.Stichworte) + size(record.Beschreibung);

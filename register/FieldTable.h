@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "platform/Date.h"
+#include "register/TextValue.h"
 
 // The register's fields in register order, one row each: the name (the field's name, the
 // Record member and the register file's attribute), the kind and the width in characters of a
@@ -47,11 +48,12 @@ constexpr std::string_view KindName(FieldKind kind) {
     return {};
 }
 
-// What a Record holds for a field of the kind; a field without value is nullopt.
+// What a Record holds for a field of the kind; a field without value is nullopt (a TextValue
+// reads as an optional text).
 template <FieldKind kKind>
-using FieldValue = std::conditional_t<
-    kKind == FieldKind::AutoInc, std::int32_t,
-    std::conditional_t<kKind == FieldKind::Date, std::optional<platform::Date>, std::optional<std::string>>>;
+using FieldValue =
+    std::conditional_t<kKind == FieldKind::AutoInc, std::int32_t,
+                       std::conditional_t<kKind == FieldKind::Date, std::optional<platform::Date>, TextValue>>;
 
 enum class Field {
 #define KOLVARO_FIELD_ENUMERATOR(name, kind, width) name,

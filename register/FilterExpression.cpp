@@ -151,7 +151,7 @@ struct Condition {
 };
 
 // The value of a text field.
-const std::optional<std::string>& TextOf(const Record& record, Field field) {
+const TextValue& TextOf(const Record& record, Field field) {
     return record.*TextMember(field);
 }
 
@@ -176,7 +176,7 @@ bool ConditionPasses(const Condition& condition, const Record& record) {
     }
     // A field without value reads as the empty text for "=" and "<>" but contains nothing for
     // "like": a keyword search must never find a record without keywords.
-    const std::optional<std::string>& value = TextOf(record, condition.field);
+    const TextValue& value = TextOf(record, condition.field);
     const std::string_view text = value ? std::string_view(*value) : std::string_view();
     if constexpr (!Stored) {
         const std::string folded = platform::FoldCase(text);

@@ -29,35 +29,8 @@ void PrintValue(const std::optional<platform::Date>& date, std::ostream& os) {
     os << buffer;
 }
 
-void PrintValue(const std::optional<std::string>& value, std::ostream& os) {
-    if (!value) {
-        os << "<none>";
-        return;
-    }
-    // Escaped so that a failing comparison shows line breaks and quotes instead of hiding them.
-    os << '"';
-    for (char c : *value) {
-        switch (c) {
-            case '"':
-                os << "\\\"";
-                break;
-            case '\\':
-                os << "\\\\";
-                break;
-            case '\r':
-                os << "\\r";
-                break;
-            case '\n':
-                os << "\\n";
-                break;
-            case '\t':
-                os << "\\t";
-                break;
-            default:
-                os << c;
-        }
-    }
-    os << '"';
+void PrintValue(const TextValue& value, std::ostream& os) {
+    PrintTo(value, &os);
 }
 
 }  // namespace

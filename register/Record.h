@@ -4,11 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Date.h"
@@ -19,11 +21,44 @@ namespace reg {
 // Exact, case-sensitive field names; nullopt for a name the register lacks.
 std::optional<Field> FieldByName(std::string_view name);
 
+class TextArena;
+
+// Keeps the texts of a load alive for the texts of one record that stand in them. A copy of a
+// record copies its texts into blocks of their own, so the copy holds nothing; a move takes the
+// hold with the texts.
+class TextArenaHold {
+public:
+    TextArenaHold() = default;
+    explicit TextArenaHold(std::shared_ptr<const TextArena> arena) : FArena(std::move(arena)) {}
+    TextArenaHold(const TextArenaHold&) noexcept {}
+    TextArenaHold& operator=(const TextArenaHold& other) noexcept {
+        // The record copied onto itself keeps its texts where they are.
+        if (this != &other) {
+            FArena.reset();
+        }
+        return *this;
+    }
+    TextArenaHold(TextArenaHold&&) noexcept = default;
+    TextArenaHold& operator=(TextArenaHold&&) noexcept = default;
+    ~TextArenaHold() = default;
+
+    const TextArena* Arena() const { return FArena.get(); }
+    // Where the texts stand does not make records differ.
+    friend bool operator==(const TextArenaHold&, const TextArenaHold&) { return true; }
+
+private:
+    std::shared_ptr<const TextArena> FArena;
+};
+
 // One resolution. A field without value is nullopt; texts are UTF-8, line breaks as CR LF.
+// The texts of records read from a file stand together in the load's TextArena, which the
+// records hold; a text written, or copied with its record, gets a block of its own.
 struct Record {
 #define KOLVARO_RECORD_MEMBER(name, kind, width) FieldValue<FieldKind::kind> name{};
     KOLVARO_REGISTER_FIELDS(KOLVARO_RECORD_MEMBER)
 #undef KOLVARO_RECORD_MEMBER
+    // Declared after the fields, so that an assignment replaces the texts before the hold.
+    TextArenaHold sharedTexts{};
 
     bool operator==(const Record&) const = default;
 };
@@ -76,9 +111,8 @@ constexpr Value Record::*MemberIf(Member Record::*member) {
 
 // By field, the member of a text field (nullptr for the others).
 inline constexpr auto kTextMembers = [] {
-    std::array<std::optional<std::string> Record::*, kFieldCount> members{};
-#define KOLVARO_TEXT_MEMBER(name, kind, width) \
-    members[IndexOf(Field::name)] = MemberIf<std::optional<std::string>>(&Record::name);
+    std::array<TextValue Record::*, kFieldCount> members{};
+#define KOLVARO_TEXT_MEMBER(name, kind, width) members[IndexOf(Field::name)] = MemberIf<TextValue>(&Record::name);
     KOLVARO_REGISTER_FIELDS(KOLVARO_TEXT_MEMBER)
 #undef KOLVARO_TEXT_MEMBER
     return members;
@@ -88,7 +122,7 @@ inline constexpr auto kTextMembers = [] {
 
 // The member of a text field, for code that reads one field of many records: one load, where
 // VisitField branches.
-constexpr std::optional<std::string> Record::*TextMember(Field field) {
+constexpr TextValue Record::*TextMember(Field field) {
     return detail::kTextMembers[IndexOf(field)];
 }
 

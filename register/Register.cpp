@@ -297,7 +297,7 @@ void Register::SetFieldValues(std::string_view fieldName, std::string_view text)
                 throw RegisterError("Invalid value for field '" + name + "'");
             }
             value = *date;
-        } else if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+        } else if constexpr (std::is_same_v<Value, TextValue>) {
             const int width = WidthOf(field);
             value = width > 0 ? FitToWidth(text, width) : std::string(text);
         }

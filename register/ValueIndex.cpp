@@ -163,7 +163,7 @@ std::size_t ValueIndex::GroupTexts(const std::vector<Record>& records, Field fie
         std::uint32_t previousPlace = kNoGroup;
         for (std::size_t index = begin; index < end; ++index) {
             // A field without value is grouped with the empty text, as the filter compares it.
-            const std::optional<std::string>& value = records[index].*member;
+            const TextValue& value = records[index].*member;
             const std::string_view text = value ? std::string_view(*value) : std::string_view();
             if (previousPlace == kNoGroup || text != previous) {
                 previousPlace = PlaceOf(places, part.stored, text, TextHash);

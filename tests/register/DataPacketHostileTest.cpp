@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {},
                     [](const RegisterImage& image) {
-                        const std::string& text = *image.records[0].Beschreibung;
+                        const std::string_view text = *image.records[0].Beschreibung;
                         EXPECT_EQ(text.size(), 200u * 1024 * 1024 + 1);
                         EXPECT_EQ(text.find("für"), 100u * 1024 * 1024);
                     }},

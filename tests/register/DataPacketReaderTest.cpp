@@ -436,7 +436,9 @@ TEST(DataPacketReader, TellsALargeFileUtf8WhereverItsPiecesAreCut) {
         // A continuation byte too many, after the four-byte character nearest the middle.
         const std::size_t foreign = file.find("😀", file.size() / 2) + std::string("😀").size();
         file.insert(foreign, "\x80");
-        image.records[0].Beschreibung->insert(foreign - (textEnd - text.size()), "€");
+        std::string description(*image.records[0].Beschreibung);
+        description.insert(foreign - (textEnd - text.size()), "€");
+        image.records[0].Beschreibung = description;
         ExpectSameRegister(reg::ReadDataPacket(platform::ByteBuffer(file), "gross.xml"), image);
     }
 }

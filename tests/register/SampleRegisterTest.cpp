@@ -37,7 +37,7 @@ TEST_F(SampleRegisterTest, HoldsResolutionsOfSeveralYearsWithAndWithoutCategory)
         ASSERT_TRUE(record.Datum && record.Titel && record.Stichworte && record.Beschreibung) << record.ID;
         years.insert(record.Datum->Year());
         if (record.Speziell) {
-            categories.insert(*record.Speziell);
+            categories.emplace(*record.Speziell);
         } else {
             ++general;
         }
@@ -51,7 +51,7 @@ TEST_F(SampleRegisterTest, HasMultiLineDescriptionsUmlautsEuroAndAmpersand) {
     std::string all;
     int multiLine = 0;
     for (const reg::Record& record : cds1.AllRecords()) {
-        all += *record.Titel + *record.Stichworte + *record.Beschreibung;
+        all.append(*record.Titel).append(*record.Stichworte).append(*record.Beschreibung);
         multiLine += record.Beschreibung->find('\n') != std::string::npos ? 1 : 0;
     }
     EXPECT_GE(multiLine, 5);
