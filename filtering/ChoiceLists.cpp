@@ -14,22 +14,9 @@
 #include "filtering/SplitText.h"
 #include "filtering/TextCache.h"
 #include "filtering/ValueOrigins.h"
+#include "platform/Prefetch.h"
 
 namespace filtering {
-
-namespace {
-
-// A hint to start loading memory that is needed soon; the walk over a large register waits on
-// memory far more than it computes.
-void Prefetch(const void* address) {
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
-
-}  // namespace
 
 struct ChoiceListBuilder::State {
     const platform::LocaleServices* locale = nullptr;
@@ -87,10 +74,10 @@ struct ChoiceListBuilder::State {
             if (i + kAhead < all.size()) {
                 const reg::Record& ahead = all[i + kAhead];
                 if (ahead.Speziell) {
-                    Prefetch(ahead.Speziell->data());
+                    platform::Prefetch(ahead.Speziell->data());
                 }
                 if (ahead.Stichworte) {
-                    Prefetch(ahead.Stichworte->data());
+                    platform::Prefetch(ahead.Stichworte->data());
                 }
             }
             const reg::Record& record = all[i];

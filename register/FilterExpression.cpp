@@ -403,6 +403,7 @@ struct FilterExpression::Impl {
     // Groups joined by "or", each a list of conditions joined by "and".
     std::vector<std::vector<Condition>> anyOf;
     std::optional<Equality> equality;
+    std::vector<Field> textFields;
 };
 
 FilterExpression::FilterExpression() : FImpl(std::make_unique<Impl>()) {}
@@ -414,6 +415,15 @@ FilterExpression FilterExpression::Parse(std::string_view filterText, const plat
     FilterExpression expression;
     expression.FImpl->anyOf = Parser(filterText, locale).Parse();
     const auto& anyOf = expression.FImpl->anyOf;
+    std::vector<Field>& textFields = expression.FImpl->textFields;
+    for (const auto& group : anyOf) {
+        for (const Condition& condition : group) {
+            if (IsTextField(condition.field) &&
+                std::find(textFields.begin(), textFields.end(), condition.field) == textFields.end()) {
+                textFields.push_back(condition.field);
+            }
+        }
+    }
     if (anyOf.size() == 1 && anyOf.front().size() == 1) {
         const Condition& only = anyOf.front().front();
         if (only.op == Operator::Equal && !only.prefix && KindOf(only.field) != FieldKind::AutoInc) {
@@ -425,6 +435,10 @@ FilterExpression FilterExpression::Parse(std::string_view filterText, const plat
 
 bool FilterExpression::PassesAll() const {
     return FImpl->anyOf.empty();
+}
+
+const std::vector<Field>& FilterExpression::TextFieldsRead() const {
+    return FImpl->textFields;
 }
 
 const FilterExpression::Equality* FilterExpression::AsEquality() const {

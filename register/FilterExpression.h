@@ -36,6 +36,8 @@ public:
     ~FilterExpression();
 
     bool PassesAll() const;
+    // The text fields that its conditions read, each once, in the order they first occur.
+    const std::vector<Field>& TextFieldsRead() const;
     // The expression as one Equality, or nullptr when it is anything else.
     const Equality* AsEquality() const;
     // Texts are compared as stored, without case; no folded copy of a record is made or kept.

@@ -13,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ParallelChunks.h"
+#include "platform/Prefetch.h"
 #include "platform/ReadFile.h"
 #include "platform/Utf8.h"
 #include "register/DataPacket.h"
@@ -25,6 +26,20 @@ namespace {
 
 // Fewer records are filtered faster on one core than threads start.
 constexpr std::size_t kRecordsPerThread = 8192;
+
+// How far ahead of the record under test a filter asks for the texts it reads: records stored
+// or edited since the load hold their texts in blocks of their own, and a large register's texts
+// do not stay in the cache, so testing one record waits on memory unless its texts were asked
+// for while the records before it were tested.
+constexpr std::size_t kRecordsAhead = 16;
+
+void PrefetchTexts(const Record& record, const std::vector<Field>& fields) {
+    for (const Field field : fields) {
+        if (const TextValue& value = record.*TextMember(field)) {
+            platform::Prefetch((*value).data());
+        }
+    }
+}
 
 // The fields whose "=" filters are answered from an index: the category and date lists offer
 // their values, so those filters are picked again and again on the same records. Titles and
@@ -350,8 +365,12 @@ void Register::RefilterAll() {
     }
     // Each chunk writes only its own records' flags.
     std::vector<unsigned char> passes(records.size());
+    const std::vector<Field>& fields = expression.TextFieldsRead();
     platform::ForEachChunk(records.size(), kRecordsPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
+            if (index + kRecordsAhead < end) {
+                PrefetchTexts(records[index + kRecordsAhead], fields);
+            }
             passes[index] = expression.Passes(records[index]) ? 1 : 0;
         }
     });

@@ -150,6 +150,22 @@ TEST(FilterSearchTest, FindsTextAtEveryPlaceOfALongText) {
     }
 }
 
+// The register asks ahead for the texts that these fields hold; a field left out would only cost
+// time, one named that no condition reads would cost memory traffic.
+TEST(FilterFieldsTest, NamesEachTextFieldItReadsOnce) {
+    using reg::Field;
+    const auto fields = [](const std::string& text) {
+        return reg::FilterExpression::Parse(text, Locale()).TextFieldsRead();
+    };
+    EXPECT_EQ(fields(""), std::vector<Field>{});
+    EXPECT_EQ(fields("Datum = '24.12.2004' or ID = '3'"), std::vector<Field>{});
+    EXPECT_EQ(fields(HashFilter()), std::vector<Field>{Field::Titel});
+    EXPECT_EQ(fields("Stichworte like '%bau%'"), std::vector<Field>{Field::Stichworte});
+    EXPECT_EQ(fields("Titel like '%x%' or Stichworte like '%x%' or Beschreibung like '%x%' or Titel = 'y'"),
+              (std::vector<Field>{Field::Titel, Field::Stichworte, Field::Beschreibung}));
+    EXPECT_EQ(fields("Datum = '24.12.2004' and speziell = 'bau'"), std::vector<Field>{Field::Speziell});
+}
+
 // --- the forms the filter commands build, over a register ---
 
 struct FormCase {

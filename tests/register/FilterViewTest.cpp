@@ -1,6 +1,7 @@
-// The register answers "Speziell = ..." and "Datum = ..." from records grouped by value; every
-// view it builds must be exactly the records that testing each one with the expression lets
-// through, in register order, however the records changed between two filters.
+// The register answers "Speziell = ..." and "Datum = ..." from records grouped by value and tests
+// the records of any other filter on several cores, asking for their texts ahead; every view it
+// builds must be exactly the records that the plain evaluator (folded copies) lets through, in
+// register order, however the records changed between two filters.
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,38 @@ const std::vector<std::string> kCategories = {
     "Kultur", "kultur", "\u212Aultur", "\xC3",   "\xC3\x28", "Ä\xFF",  "ä\xFF",
 };
 
-// Records that cycle through the categories and a few days at different strides, so that equal
-// values come in runs and apart; every seventh has no category and every fifth no date.
+// Keyword texts for "like", which looks for the text anywhere in the whole field: a keyword inside
+// another, case and umlauts, texts whose folded form differs in length or meets ASCII (long s,
+// Kelvin sign), a hit across the separator, a stored "%" and bytes that are no UTF-8.
+const std::vector<std::string> kKeywordTexts = {
+    "Bau",
+    "Neubau, Schule",
+    "BAU",
+    "Straßenbau",
+    "STRASSENBAU",
+    "Schulamt, Bauamt",
+    "Kreisschulamt",
+    "schulamt ",
+    "Ärger, Öl",
+    "ärger",
+    "ÖL, Bau",
+    "",
+    "Kultur",
+    "ſchule",
+    "Bau,,Finanzen,",
+    " Finanzen, Bau",
+    "O'Neil",
+    "100%",
+    "Ã",
+    "Äÿ",
+};
+
+// A description now and then, for the search over three fields.
+const std::vector<std::string> kDescriptions = {"Kanal\r\nNeubau", "", "Zeile eins\r\nZeile zwei"};
+
+// Records that cycle through the categories, keyword texts and a few days at different strides,
+// so that equal values come in runs and apart; every seventh has no category, every fifth no
+// date and every sixth no keywords.
 std::vector<Record> MakeRecords(std::size_t count) {
     const std::vector<platform::Date> days = {*platform::Date::FromYmd(2004, 12, 24),
                                               *platform::Date::FromYmd(2005, 2, 1),
@@ -51,9 +82,23 @@ std::vector<Record> MakeRecords(std::size_t count) {
         if (i % 5 != 2) {
             record.Datum = days[(i / 11) % days.size()];
         }
+        if (i % 6 != 1) {
+            record.Stichworte = kKeywordTexts[(i / 2) % kKeywordTexts.size()];
+        }
+        if (i % 4 == 0) {
+            record.Beschreibung = kDescriptions[(i / 4) % kDescriptions.size()];
+        }
         records.push_back(record);
     }
     return records;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return quoted + "'";
 }
 
 std::vector<std::string> Filters() {
@@ -88,11 +133,19 @@ std::vector<std::string> Filters() {
         "Datum <> '" + DateText(1999, 12, 31) + "'",
     };
     for (const std::string& category : kCategories) {
-        std::string quoted;
-        for (char c : category) {
-            quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        }
-        filters.push_back("Speziell = '" + quoted + "'");
+        filters.push_back("Speziell = " + Quoted(category));
+    }
+    // The keyword command's form with each keyword text and with pieces of them.
+    std::vector<std::string> keywords = kKeywordTexts;
+    keywords.insert(keywords.end(), {"bau", "Schulamt", "schule", "KULTUR", "ärger", "ÄRGER", "öl", ", bau", "ß",
+                                     "strasse", "100%", "nirgends", "%"});
+    for (const std::string& keyword : keywords) {
+        filters.push_back("Stichworte like " + Quoted("%" + keyword + "%"));
+    }
+    for (const char* search : {"bau", "NEUBAU", "zeile"}) {
+        const std::string pattern = Quoted("%" + std::string(search) + "%");
+        filters.push_back("Titel like " + pattern + " or Stichworte like " + pattern + " or Beschreibung like " +
+                          pattern);
     }
     return filters;
 }
@@ -117,7 +170,7 @@ void ExpectEveryFilterAgrees(reg::Register& cds1, const std::string& stage) {
         std::vector<std::size_t> expected;
         const std::vector<Record>& records = cds1.AllRecords();
         for (std::size_t index = 0; index < records.size(); ++index) {
-            if (expression.Passes(records[index])) {
+            if (expression.PassesByFolding(records[index])) {
                 expected.push_back(index);
             }
         }
@@ -145,6 +198,14 @@ TEST_P(FilterViewTest, EqualsTestingEachRecordThroughChanges) {
     cds1.Edit();
     cds1.SetFieldValues("Speziell", "ÄRGER");
     cds1.SetFieldValues("Datum", DateText(2005, 2, 1));
+    cds1.SetFieldValues("Stichworte", "Neubau");
+    cds1.Post();
+    // And one whose keywords no longer hold the keyword it was found by.
+    cds1.SetFiltered(false);
+    cds1.SetFilter("Stichworte like '%schulamt%'");
+    cds1.SetFiltered(true);
+    cds1.Edit();
+    cds1.SetFieldValues("Stichworte", "Finanzen");
     cds1.Post();
     ExpectEveryFilterAgrees(cds1, "after an edit");
 
@@ -155,6 +216,7 @@ TEST_P(FilterViewTest, EqualsTestingEachRecordThroughChanges) {
     cds1.Post();
     cds1.Append();
     cds1.SetFieldValues("Datum", DateText(1, 1, 1));
+    cds1.SetFieldValues("Stichworte", "Bauamt, ÄRGER");
     cds1.Post();
     ExpectEveryFilterAgrees(cds1, "after appending");
 
@@ -163,6 +225,10 @@ TEST_P(FilterViewTest, EqualsTestingEachRecordThroughChanges) {
     cds1.SetFiltered(true);
     cds1.Delete();
     cds1.SetRecNo(cds1.RecordCount());
+    cds1.Delete();
+    cds1.SetFiltered(false);
+    cds1.SetFilter("Stichworte like '%bau%'");
+    cds1.SetFiltered(true);
     cds1.Delete();
     ExpectEveryFilterAgrees(cds1, "after deleting");
 
