@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "app/BusyCursor.h"
+#include "app/JournalRecovery.h"
 #include "app/PendingRecord.h"
 #include "app/TformMain.h"
 #include "platform/qt/RunGuarded.h"
@@ -29,6 +30,7 @@ void TformMain::OpenFileAtStart(const std::string& fileName) {
             // As in an editor: a name that is not yet a file is the file "Speichern" creates.
             FUi->mnuSpeichern->setEnabled(true);
             FFileName = fileName;
+            StartJournal(fileName);
             return;
         }
         try {
@@ -56,6 +58,34 @@ void TformMain::OpenRegisterFile(const std::string& fileName) {
     FillChoiceLists();
     FillTitleList();
     FFileName = fileName;
+    StartJournal(fileName);
+}
+
+void TformMain::OfferLeftChangesAtStart() {
+    platform::RunGuarded(FDialogs, [&] { StartJournal(FFileName); });
+}
+
+void TformMain::StartJournal(const std::string& fileName) {
+    FJournal.StartFrom(fileName);
+    std::optional<reg::RegisterImage> taken =
+        app::OfferLeftChanges(cds1, fileName, FJournal, FUnsavedFolder, FDialogs, FLocale);
+    if (!taken) {
+        return;
+    }
+    // As after "Öffnen", with the changes not yet saved.
+    const app::BusyCursor busy;
+    cds1.Open(std::move(*taken));
+    cds1.SetRecNo(cds1.RecordCount());
+    ShowRecord();
+    FillChoiceLists();
+    FillTitleList();
+    FModified = 1;
+}
+
+void TformMain::ShowJournalWarning() {
+    if (const std::optional<std::string> warning = FJournal.TakeWarning()) {
+        platform::ShowErrorBox(FDialogs, platform::ErrorBoxText(*warning));
+    }
 }
 
 void TformMain::mnuSpeichernClick() {
@@ -94,6 +124,7 @@ void TformMain::SaveRegister(const std::string& fileName) {
     // Saving drops a pending new record; it is begun again so that the boxes, which still show
     // it, and the record that "Übernehmen" stores stay one.
     app::KeepingPendingRecord(cds1, [&] { cds1.SaveToFile(fileName); });
+    FJournal.StartFrom(fileName);
 }
 
 bool TformMain::AskSaveChanges() {
@@ -108,11 +139,17 @@ bool TformMain::AskSaveChanges() {
             // marked and the calling command ends, as after a failed save.
             return false;
         }
+    } else {
+        FJournal.Discard();
     }
     FModified = 0;
     return true;
 }
 
 bool TformMain::FormClose() {
-    return AskSaveChanges();
+    if (!AskSaveChanges()) {
+        return false;
+    }
+    FJournal.Discard();
+    return true;
 }

@@ -45,6 +45,7 @@ void EndBySignal(TformMain& formMain, int signalNumber) {
             const std::string copy =
                 WriteUnsavedCopy(cds1, formMain.FileName(), UnsavedCopyFolder(), std::time(nullptr));
             std::fprintf(stderr, "%s\n", copy.c_str());
+            formMain.NoteUnsavedCopy(copy);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "kolvaro: %s\n", error.what());
         }

@@ -12,6 +12,7 @@
 #include "app/ChoiceListModel.h"
 #include "app/CounterBoxes.h"
 #include "app/DocumentsFolder.h"
+#include "app/EmergencySave.h"
 #include "app/GroupBoxFrames.h"
 #include "app/TitleListModel.h"
 #include "export/HtmlDocument.h"
@@ -47,6 +48,8 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
       FDialogs(dialogs),
       FLocale(locale),
       cds1(locale),
+      FJournal(app::JournalFolder()),
+      FUnsavedFolder(app::UnsavedCopyFolder()),
       OpenDialog1(platform::FileDialogKind::Open, "XML|*.xml", "", false),
       SaveDialog1(platform::FileDialogKind::Save, "XML|*.xml", ".xml", false),
       SaveDialog2(platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true),

@@ -1,0 +1,94 @@
+#include "platform/FileIdentity.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ReadFile.h"
+#include "platform/SystemError.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+
+std::uint64_t Mix(std::uint64_t value) {
+    value ^= value >> 32;
+    value *= 0xD6E8FEB86659FD93ULL;
+    value ^= value >> 32;
+    return value;
+}
+
+// The stat part of an identity; false for a missing file.
+bool StatIdentity(const std::string& path, FileIdentity& identity) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            identity = FileIdentity{};
+            return false;
+        }
+        FailWithErrno("stat", path);
+    }
+    identity.exists = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+    // Four independent lanes of 8 bytes keep the multiplier busy; the tail goes into the first.
+    std::uint64_t lanes[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,
+                              0x082EFA98EC4E6C89ULL};
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left >= 32) {
+        for (std::uint64_t& lane : lanes) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, 8);
+            lane = (lane ^ word) * kMultiplier;
+            lane ^= lane >> 29;
+            at += 8;
+        }
+        left -= 32;
+    }
+    while (left > 0) {
+        std::uint64_t word = 0;
+        const std::size_t take = left < 8 ? left : 8;
+        std::memcpy(&word, at, take);
+        lanes[0] = (lanes[0] ^ word) * kMultiplier;
+        lanes[0] ^= lanes[0] >> 29;
+        at += take;
+        left -= take;
+    }
+    std::uint64_t hash = bytes.size();
+    for (const std::uint64_t lane : lanes) {
+        hash = Mix(hash ^ lane) * kMultiplier;
+    }
+    return Mix(hash);
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        FileIdentity before;
+        if (!StatIdentity(path, before)) {
+            return before;
+        }
+        const ByteBuffer content = ReadFileBytes(path);
+        FileIdentity after;
+        StatIdentity(path, after);
+        before.contentHash = ContentHash(content.View());
+        after.contentHash = before.contentHash;
+        if (after == before && content.Size() == before.size) {
+            return before;
+        }
+    }
+    Fail(EAGAIN, "read " + path);
+}
+
+}  // namespace platform
