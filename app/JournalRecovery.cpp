@@ -93,12 +93,8 @@ std::optional<reg::RegisterImage> OfferLeftChanges(const reg::Register& cds1, co
         reg::RegisterImage replayed = reg::ReplayJournal({cds1.AllRecords(), cds1.AutoIncValue()}, entries);
         const std::optional<std::string> signalCopy = CopyHoldingAll(entries);
         const std::string copy = signalCopy ? *signalCopy : WriteCopy(replayed, fileName, unsavedFolder, locale);
+        // The copy stays after either answer, as the question says.
         if (platform::AskConfirmation(dialogs, RecoveryQuestion(fileName, changes, lastChange, copy, locale))) {
-            if (!signalCopy) {
-                // Unasked for; the journal, taken up again, keeps the changes safe from here on.
-                std::error_code ignored;
-                fs::remove(copy, ignored);
-            }
             journal.Adopt(std::move(left.file));
             taken = std::move(replayed);
         } else {

@@ -21,7 +21,8 @@ std::string RecoveryQuestion(const std::string& fileName, int changes, std::int6
 // power gone) left in journals for `fileName`, just after the register was loaded from it (or
 // started without a file) and `journal` started from it. A journal that starts from the file as
 // it is now is asked about; its changes are first written as an emergency copy into
-// `unsavedFolder`, unless one already holds them, so that no answer loses them. Yes gives the
+// `unsavedFolder`, unless one already holds them, so that no answer (nor a crash while the
+// question is open) loses them. Yes gives the
 // register with the changes made again, and `journal` goes on in that journal; No removes it. A
 // journal that starts from another version of the file is never replayed onto it: the records
 // its changes hold go into an emergency copy, a message says where, and it is removed.

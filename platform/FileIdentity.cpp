@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "platform/ParallelChunks.h"
 #include "platform/ReadFile.h"
 #include "platform/SystemError.h"
 
@@ -39,9 +41,11 @@ bool StatIdentity(const std::string& path, FileIdentity& identity) {
     return true;
 }
 
-}  // namespace
+// A file of a large register is hashed in blocks of this size on several cores, and the blocks'
+// hashes in their order make the whole one; fixed, so that the hash does not depend on the cores.
+constexpr std::size_t kBlock = 1 << 20;
 
-std::uint64_t ContentHash(std::string_view bytes) {
+std::uint64_t BlockHash(std::string_view bytes) {
     // Four independent lanes of 8 bytes keep the multiplier busy; the tail goes into the first.
     std::uint64_t lanes[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,
                               0x082EFA98EC4E6C89ULL};
@@ -71,6 +75,23 @@ std::uint64_t ContentHash(std::string_view bytes) {
         hash = Mix(hash ^ lane) * kMultiplier;
     }
     return Mix(hash);
+}
+
+}  // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+    if (bytes.size() <= kBlock) {
+        return BlockHash(bytes);
+    }
+    std::vector<std::uint64_t> blocks((bytes.size() + kBlock - 1) / kBlock);
+    ForEachChunk(blocks.size(), 4, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            blocks[i] = BlockHash(bytes.substr(i * kBlock, kBlock));
+        }
+    });
+    const std::uint64_t combined =
+        BlockHash({reinterpret_cast<const char*>(blocks.data()), blocks.size() * sizeof(std::uint64_t)});
+    return Mix(combined ^ bytes.size());
 }
 
 FileIdentity IdentifyFile(const std::string& path) {

@@ -206,7 +206,8 @@ TEST_P(EachChangingCommand, YesShowsExactlyWhatTheKilledProgramShowed) {
         << boxes[0];
     EXPECT_EQ(Shown(asked), killed);
     EXPECT_NE(asked.find("modified 1\n"), std::string::npos) << "the changes are not saved yet";
-    EXPECT_EQ(Copies().size(), 0U) << "the copy made for the question is not needed after Yes";
+    ASSERT_EQ(Copies().size(), 1U) << "the copy that the question names stays after Yes too";
+    EXPECT_EQ(ShownAfterOpening(Copies().front().string()), killed);
     EXPECT_EQ(Journals().size(), 1U) << "the journal goes on protecting the changes";
 }
 
@@ -324,7 +325,7 @@ TEST_F(JournalKillTest, SecondProgramOnTheSameFileKeepsAJournalOfItsOwn) {
     ASSERT_EQ(boxes.size(), 2U);
     EXPECT_TRUE(boxes[0].starts_with("box Confirm: Für liste.xml gibt es 1 ")) << boxes[0];
     EXPECT_TRUE(boxes[1].starts_with("box Kolvaro: Die 1 übernommenen")) << boxes[1];
-    EXPECT_EQ(Copies().size(), 1U);
+    EXPECT_EQ(Copies().size(), 2U) << "the copy the question names, and the second program's records";
 }
 
 }  // namespace
