@@ -1,13 +1,18 @@
 #include "platform/FileIdentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/ParallelChunks.h"
-#include "platform/ReadFile.h"
 #include "platform/SystemError.h"
 
 namespace platform {
@@ -77,21 +82,30 @@ std::uint64_t BlockHash(std::string_view bytes) {
     return Mix(hash);
 }
 
-}  // namespace
-
-std::uint64_t ContentHash(std::string_view bytes) {
-    if (bytes.size() <= kBlock) {
-        return BlockHash(bytes);
+// The hash of `size` bytes whose block i `block(i, scratch)` gives, a view that may live in
+// `scratch`; each core keeps one block's scratch, so a file is hashed without holding all of it.
+template <class Block>
+std::uint64_t HashInBlocks(std::uint64_t size, const Block& block) {
+    std::string scratch;
+    if (size <= kBlock) {
+        return BlockHash(block(0, scratch));
     }
-    std::vector<std::uint64_t> blocks((bytes.size() + kBlock - 1) / kBlock);
-    ForEachChunk(blocks.size(), 4, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::uint64_t> hashes((size + kBlock - 1) / kBlock);
+    ForEachChunk(hashes.size(), 4, [&](std::size_t begin, std::size_t end) {
+        std::string own;
         for (std::size_t i = begin; i < end; ++i) {
-            blocks[i] = BlockHash(bytes.substr(i * kBlock, kBlock));
+            hashes[i] = BlockHash(block(i, own));
         }
     });
     const std::uint64_t combined =
-        BlockHash({reinterpret_cast<const char*>(blocks.data()), blocks.size() * sizeof(std::uint64_t)});
-    return Mix(combined ^ bytes.size());
+        BlockHash({reinterpret_cast<const char*>(hashes.data()), hashes.size() * sizeof(std::uint64_t)});
+    return Mix(combined ^ size);
+}
+
+}  // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+    return HashInBlocks(bytes.size(), [&](std::size_t i, std::string&) { return bytes.substr(i * kBlock, kBlock); });
 }
 
 FileIdentity IdentifyFile(const std::string& path) {
@@ -100,12 +114,41 @@ FileIdentity IdentifyFile(const std::string& path) {
         if (!StatIdentity(path, before)) {
             return before;
         }
-        const ByteBuffer content = ReadFileBytes(path);
+        // Never waits for a writer, as a FIFO would make it.
+        const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (file.Get() < 0 || fstat(file.Get(), &status) != 0) {
+            FailWithErrno("open", path);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            Fail(EINVAL, "read " + path);
+        }
+        std::atomic<bool> shorter = false;
+        before.contentHash = HashInBlocks(before.size, [&](std::size_t i, std::string& scratch) {
+            const std::uint64_t start = i * kBlock;
+            scratch.resize(std::min<std::uint64_t>(kBlock, before.size - start));
+            std::size_t got = 0;
+            while (got < scratch.size()) {
+                const ssize_t read =
+                    pread(file.Get(), scratch.data() + got, scratch.size() - got, static_cast<off_t>(start + got));
+                if (read < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (read < 0) {
+                    FailWithErrno("read", path);
+                }
+                if (read == 0) {
+                    shorter = true;
+                    break;
+                }
+                got += static_cast<std::size_t>(read);
+            }
+            return std::string_view(scratch.data(), got);
+        });
         FileIdentity after;
         StatIdentity(path, after);
-        before.contentHash = ContentHash(content.View());
         after.contentHash = before.contentHash;
-        if (after == before && content.Size() == before.size) {
+        if (!shorter && after == before && status.st_ino == before.inode) {
             return before;
         }
     }

@@ -20,8 +20,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The file as it is now. A file that changes while it is read is read again, a few times at
-// most; throws std::system_error when it cannot be read or will not hold still.
+// The file as it is now, read in blocks on several cores and never held whole, so that it costs
+// an open neither the memory of a second copy nor much time. A file that changes while it is
+// read is read again, a few times at most; throws std::system_error when it cannot be read, is
+// not a regular file or will not hold still.
 FileIdentity IdentifyFile(const std::string& path);
 
 // A 64-bit hash of `bytes`, the same on every machine and run; fast enough for a whole register

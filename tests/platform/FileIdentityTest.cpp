@@ -56,6 +56,7 @@ TEST_F(FileIdentityTest, RewriteOfTheSameSizeAndTimeIsAnotherVersion) {
         const timespec time = Modified();
         const platform::FileIdentity before = platform::IdentifyFile(FFile);
         EXPECT_EQ(platform::IdentifyFile(FFile), before) << "read twice, one version";
+        EXPECT_EQ(before.contentHash, platform::ContentHash(bytes)) << "read block by block, hashed as a whole";
         for (const std::size_t at : {std::size_t{0}, size - 1}) {
             std::string changed = bytes;
             changed[at] = 'b';
