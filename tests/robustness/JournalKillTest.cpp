@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -17,10 +16,9 @@
 
 #include "platform/LocaleServices.h"
 #include "register/Register.h"
+#include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -68,26 +66,9 @@ protected:
     }
 
     // Starts the child program and waits until it has run its commands.
-    Child Start(std::vector<std::string> arguments) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "XDG_STATE_HOME=", 15) != 0) {
-                environment.emplace_back(*entry);
-            }
-        }
-        environment.push_back("XDG_STATE_HOME=" + FStateHome);
-        environment.emplace_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        arguments.insert(arguments.begin(), KOLVARO_JOURNAL_CHILD);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+    Child Start(const std::vector<std::string>& arguments) {
+        const robustness::ExecLine line(KOLVARO_JOURNAL_CHILD, arguments,
+                                        {"XDG_STATE_HOME=" + FStateHome, "QT_QPA_PLATFORM=offscreen"});
         const std::string errorFile = FFolder.File("stderr.txt");
 
         int out[2];
@@ -104,8 +85,7 @@ protected:
             if (freopen(errorFile.c_str(), "w", stderr) == nullptr) {
                 _exit(126);
             }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
+            line.Exec();
         }
         close(out[1]);
         char byte = 0;
