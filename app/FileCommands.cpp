@@ -2,6 +2,8 @@
 #include <system_error>
 
 #include "app/BusyCursor.h"
+#include "app/EmergencySave.h"
+#include "app/JournalRecovery.h"
 #include "app/PendingRecord.h"
 #include "app/TformMain.h"
 #include "platform/qt/RunGuarded.h"
@@ -30,6 +32,7 @@ void TformMain::OpenFileAtStart(const std::string& fileName) {
             FUi->mnuSpeichern->setEnabled(true);
             FFileName = fileName;
             FFileIdentity.reset();
+            StartJournal(fileName);
             return;
         }
         try {
@@ -60,6 +63,34 @@ void TformMain::OpenRegisterFile(const std::string& fileName) {
     FillTitleList();
     FFileName = fileName;
     FFileIdentity = identity;
+    StartJournal(fileName);
+}
+
+void TformMain::OfferLeftChangesAtStart() {
+    platform::RunGuarded(FDialogs, [&] { StartJournal(FFileName); });
+}
+
+void TformMain::StartJournal(const std::string& fileName) {
+    FJournal.StartFrom(fileName, FFileIdentity);
+    std::optional<reg::RegisterImage> taken =
+        app::OfferLeftChanges(cds1, fileName, FJournal, app::UnsavedCopyPlaces(fileName), FDialogs, FLocale);
+    if (!taken) {
+        return;
+    }
+    // As after "Öffnen", with the changes not yet saved.
+    const app::BusyCursor busy;
+    cds1.Open(std::move(*taken));
+    cds1.SetRecNo(cds1.RecordCount());
+    ShowRecord();
+    FillChoiceLists();
+    FillTitleList();
+    FModified = 1;
+}
+
+void TformMain::ShowJournalWarning() {
+    if (const std::optional<std::string> warning = FJournal.TakeWarning()) {
+        platform::ShowErrorBox(FDialogs, platform::ErrorBoxText(*warning));
+    }
 }
 
 void TformMain::mnuSpeichernClick() {
@@ -100,6 +131,7 @@ void TformMain::SaveRegister(const std::string& fileName) {
     // it, and the record that "Übernehmen" stores stay one.
     app::KeepingPendingRecord(cds1, [&] { cds1.SaveToFile(fileName); });
     FFileIdentity = platform::IdentityOf(fileName);
+    FJournal.StartFrom(fileName, FFileIdentity);
 }
 
 bool TformMain::SaveToCurrentFile() {
@@ -127,11 +159,17 @@ bool TformMain::AskSaveChanges() {
         if (!FFileName.empty() ? !SaveToCurrentFile() : !SaveAs()) {
             return false;
         }
+    } else {
+        FJournal.Discard();
     }
     FModified = 0;
     return true;
 }
 
 bool TformMain::FormClose() {
-    return AskSaveChanges();
+    if (!AskSaveChanges()) {
+        return false;
+    }
+    FJournal.Discard();
+    return true;
 }

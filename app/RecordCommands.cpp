@@ -58,8 +58,14 @@ void TformMain::btnDeleteClick() {
             return;
         }
         const int p0 = cds1.RecNo();
+        // A pending new record is only dropped; the stored records stay as they were.
+        const bool removesRecord = cds1.State() != reg::RegisterState::Inserting;
+        const std::int32_t id = cds1.CurrentRecord() != nullptr ? cds1.CurrentRecord()->ID : 0;
         NoteLeaving();
         cds1.Delete();
+        if (removesRecord) {
+            FJournal.Deleted(id, cds1.AutoIncValue());
+        }
         FModified = 1;
         cds1.SetFiltered(false);
         ShowRecord();
@@ -68,6 +74,7 @@ void TformMain::btnDeleteClick() {
         cds1.SetRecNo(app::PositionAfterDelete(p0, cds1.RecordCount()));
         ShowRecord();
         FillTitleList();
+        ShowJournalWarning();
     });
 }
 
@@ -95,6 +102,7 @@ void TformMain::btnUebernehmenClick() {
             cds1.SetFieldValues("Beschreibung", app::StoredFromMemo(app::ToStdString(beschreibung)));
         }
         cds1.Post();
+        FJournal.Stored(cds1.AllRecords().back(), cds1.AutoIncValue());
         cds1.SetRecNo(cds1.RecordCount());
         const bool storedInView = app::StoredRecordIsLastInView(cds1);
         FillChoiceLists();
@@ -105,6 +113,7 @@ void TformMain::btnUebernehmenClick() {
             ShowRecord();
         }
         FModified = 1;
+        ShowJournalWarning();
     });
 }
 

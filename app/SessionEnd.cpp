@@ -45,6 +45,7 @@ void EndBySignal(TformMain& formMain, int signalNumber) {
             KeepUnsavedCopy(cds1, formMain.FileName(), UnsavedCopyPlaces(formMain.FileName()), std::time(nullptr));
         if (outcome.copy) {
             std::fprintf(stderr, "%s\n", outcome.copy->c_str());
+            formMain.NoteUnsavedCopy(*outcome.copy);
         } else {
             for (const std::string& failure : outcome.failures) {
                 std::fprintf(stderr, "kolvaro: %s\n", failure.c_str());

@@ -48,6 +48,7 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
       FDialogs(dialogs),
       FLocale(locale),
       cds1(locale),
+      FJournal(app::JournalFolder()),
       OpenDialog1(platform::FileDialogKind::Open, "XML|*.xml", "", false),
       SaveDialog1(platform::FileDialogKind::Save, "XML|*.xml", ".xml", false),
       SaveDialog2(platform::FileDialogKind::Save, "HTML|*.htm", ".htm", true),

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ChangeJournal.h"
 #include "app/FileDialog.h"
 #include "app/TitleList.h"
 #include "filtering/ChoiceLists.h"
@@ -54,6 +55,11 @@ public:
     // Opens a register file named on the command line exactly as "Öffnen" opens a chosen one,
     // errors in the general error box.
     void OpenFileAtStart(const std::string& fileName);
+    // At a start without a file: offers back the changes to the register without a file that an
+    // ended program left in its journal.
+    void OfferLeftChangesAtStart();
+    // The whole register was written as an emergency copy; its journal says so from now on.
+    void NoteUnsavedCopy(const std::string& copyPath) { FJournal.CopyWritten(copyPath); }
 
     // The refresh routines.
     void MarkFilterPanel(std::string_view filterKey);
@@ -108,6 +114,11 @@ private:
     // "Öffnen" after its dialog: filter off, "alle" framed, load, refresh, remember the name.
     void OpenRegisterFile(const std::string& fileName);
     void ApplyFilter(std::string filterText, std::string_view filterKey);
+    // The register now is the file that FFileIdentity names: its journal starts from it, and what
+    // an ended program left for it is offered back.
+    void StartJournal(const std::string& fileName);
+    // Says once in the run, in the general error box, that the journal could not be written.
+    void ShowJournalWarning();
     // Puts the title list's highlight back on the line that FillTitleList selected when the
     // view moved it elsewhere on its own (a click below the last line, a press on a line that
     // a rebuild has just replaced).
@@ -138,6 +149,7 @@ private:
     std::string FFileName;
     // FFileName's file as it was read or last written here; nothing when there was none.
     std::optional<platform::FileIdentity> FFileIdentity;
+    app::ChangeJournal FJournal;
     app::FileDialog OpenDialog1;
     app::FileDialog SaveDialog1;
     app::FileDialog SaveDialog2;

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     formMain.show();
     if (commandLine.fileName) {
         formMain.OpenFileAtStart(*commandLine.fileName);
+    } else {
+        formMain.OfferLeftChangesAtStart();
     }
     return QApplication::exec();
 }

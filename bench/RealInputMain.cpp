@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/TformMain.h"
@@ -102,10 +103,12 @@ struct Options {
 
 class Program {
 public:
-    Program(const Options& options, const std::string& display) {
+    Program(const Options& options, const std::string& display) : FStateFolder(options.work + "/input-state") {
         FPid = fork();
         if (FPid == 0) {
             setenv("DISPLAY", display.c_str(), 1);
+            // The journal of the killed round before would be offered back at this start.
+            setenv("XDG_STATE_HOME", FStateFolder.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("LC_ALL", "de_DE.UTF-8", 1);
             if (options.bridge) {
@@ -123,11 +126,14 @@ public:
         // Closing would ask about the unsaved changes; the figures are taken.
         kill(FPid, SIGKILL);
         waitpid(FPid, nullptr, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(FStateFolder, ignored);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
 private:
+    std::string FStateFolder;
     pid_t FPid = -1;
 };
 

@@ -252,6 +252,15 @@ def build_rows(runs, memory, fresh, size):
             row.update(ours=big["median"], peer=small["median"], ratio=growth,
                        met="—" if goal == "info" else ("yes" if growth <= 11 else "NO"))
         rows.append(row)
+    ratio_row("journal entry of one command (append + fdatasync)", "Journal.Append/Ours",
+              "Journal.Append/WriteFdatasync", "write + fdatasync", 1.5, "≤ 1.5×")
+    replay = get("Journal.Replay/Ours")
+    rows.append({"work": "replay of 10,000 journal entries (read, replay, Open)", "peer_label": "—", "peer": None,
+                 "ratio": None, "goal": "≤ 1000 ms", "ours": replay.get("median") if replay else None,
+                 "met": "not run" if not replay or "median" not in replay
+                 else ("yes" if replay["median"] <= 1000 else "NO"), "note": ""})
+    ratio_row("file identity for the journal on open and save (read + hash)", "Journal.Identify/Ours", "-", "—",
+              None, "info")
 
     goal = f"median ≤ {command_median_goal:.0f} ms" + (
         f", slowest ≤ {command_slowest_goal:.0f} ms" if command_slowest_goal else "")

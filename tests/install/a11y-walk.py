@@ -44,7 +44,12 @@ def run_outer(argv):
             return 1
         with tempfile.TemporaryDirectory() as runtime_dir, tempfile.TemporaryFile() as bus_log:
             report = os.path.join(runtime_dir, "report.txt")
-            env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime_dir, **{INNER: report})
+            # A state folder of the walk's own: a journal left in the tester's would make the
+            # program ask at start.
+            state_home = os.path.join(runtime_dir, "state")
+            env = dict(
+                os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime_dir, XDG_STATE_HOME=state_home, **{INNER: report}
+            )
             # The session bus starts the accessibility bus and its registry on demand. Their
             # chatter is shown only when the walk fails.
             status = subprocess.run(

@@ -27,6 +27,9 @@ register=$here/files/register.xml
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The program's journals and copies go to a state folder of this check's own: a journal left in
+# the tester's would make the program ask at start.
+export XDG_STATE_HOME=$scratch/state
 if [ -d "$1" ]; then
     if ! cpack --config "$1/CPackConfig.cmake" -G DEB -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1; then
         cat "$scratch/cpack.log"

@@ -203,8 +203,14 @@ def run(program):
         if display is None:
             print("window-manager-check: Xvfb did not start", file=sys.stderr)
             return 1
-        # No configuration of the user's: openbox and Qt read the system's defaults.
-        os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime_dir, XDG_CONFIG_HOME=runtime_dir)
+        # No configuration of the user's: openbox and Qt read the system's defaults; and no state
+        # of the user's, where a journal left behind would make the program ask at start.
+        os.environ.update(
+            DISPLAY=display,
+            XDG_RUNTIME_DIR=runtime_dir,
+            XDG_CONFIG_HOME=runtime_dir,
+            XDG_STATE_HOME=os.path.join(runtime_dir, "state"),
+        )
         children = [subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
         try:
             if not wait_for(lambda: prop("-root", "_NET_SUPPORTING_WM_CHECK"), WAIT_SECONDS):

@@ -6,6 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+extern char** environ;
+
 namespace robustness {
 
 std::string InChild(const std::function<std::string()>& work, std::chrono::milliseconds deadline) {
@@ -72,6 +78,34 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& work, const s
             setgroups(groups.size(), groups.data()) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
         return dropped ? work() : std::string("cannot drop root");
     });
+}
+
+ExecLine::ExecLine(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& settings) {
+    FArguments.push_back(program);
+    FArguments.insert(FArguments.end(), arguments.begin(), arguments.end());
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name(*entry, std::strcspn(*entry, "="));
+        if (std::none_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+                return setting.starts_with(name) && setting.size() > name.size() && setting[name.size()] == '=';
+            })) {
+            FEnvironment.emplace_back(*entry);
+        }
+    }
+    FEnvironment.insert(FEnvironment.end(), settings.begin(), settings.end());
+    for (std::string& argument : FArguments) {
+        FArgv.push_back(argument.data());
+    }
+    FArgv.push_back(nullptr);
+    for (std::string& entry : FEnvironment) {
+        FEnvp.push_back(entry.data());
+    }
+    FEnvp.push_back(nullptr);
+}
+
+void ExecLine::Exec() const {
+    execve(FArgv[0], FArgv.data(), FEnvp.data());
+    _exit(127);
 }
 
 }  // namespace robustness

@@ -22,4 +22,24 @@ std::string InChild(const std::function<std::string()>& work,
 // another user, it runs here as that user (`groups` then cannot be had).
 std::string AsUnprivilegedUser(const std::function<std::string()>& work, const std::vector<gid_t>& groups = {});
 
+// A program's command line and environment as execve takes them, made before a fork so that the
+// child allocates nothing: `program` with `arguments`, and this process's environment with
+// `settings` ("NAME=value") in place of the variables they name.
+class ExecLine {
+public:
+    ExecLine(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& settings);
+    ExecLine(const ExecLine&) = delete;
+    ExecLine& operator=(const ExecLine&) = delete;
+
+    // Runs the program in place of this process; ends it with status 127 when it cannot.
+    [[noreturn]] void Exec() const;
+
+private:
+    std::vector<std::string> FArguments;
+    std::vector<std::string> FEnvironment;
+    std::vector<char*> FArgv;
+    std::vector<char*> FEnvp;
+};
+
 }  // namespace robustness

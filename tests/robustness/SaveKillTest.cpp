@@ -19,10 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/ChangeJournal.h"
 #include "export/HtmlDocument.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocaleServices.h"
 #include "register/DataPacket.h"
+#include "register/JournalReplay.h"
 #include "register/Register.h"
 #include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
@@ -89,7 +91,9 @@ protected:
     // backup beside it, a target that already holds the new version must still have the old one
     // beside it. A file rewritten in place may be cut off, but only once a copy in FCopies holds
     // the old version.
-    void KillDuringSaves(const std::string& oldBytes, const std::function<void()>& save, Backup backupKind) {
+    // `afterEach` looks at what each run left beside the target.
+    void KillDuringSaves(const std::string& oldBytes, const std::function<void()>& save, Backup backupKind,
+                         const std::function<void(int run)>& afterEach = {}) {
         KillFigures& figures = FFigures;
         const bool keepsBackup = backupKind == Backup::Beside;
         const std::string backup = FTarget + "~";
@@ -143,6 +147,9 @@ protected:
             if (backupKind == Backup::CopyBeside && now != oldBytes &&
                 !(std::filesystem::exists(backup) && ReadFile(backup) == oldBytes)) {
                 FAIL() << "run " << run << " (seed " << seed << ") changed the file before its backup was complete";
+            }
+            if (afterEach) {
+                afterEach(run);
             }
             if (now == oldBytes) {
                 ++figures.keptOld;
@@ -253,6 +260,56 @@ TEST_F(SaveKillTest, RegisterFileWithCopiedBackupIsAlwaysOneWholeVersion) {
     platform::testing::ClearAtomicFileFault();
 
     EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records, newImage.records);
+}
+
+// With the journal on, as the window saves: changes applied and journaled, the register saved,
+// the journal started anew from the saved file. Wherever the kill comes, the file is one whole
+// version, and a journal left behind is replayed only onto the version it started from.
+TEST_F(SaveKillTest, RegisterFileWithTheJournalOnIsAlwaysOneWholeVersion) {
+    const robustness::ScratchFolder journals;
+    const reg::RegisterImage oldImage = robustness::SampleImage(1500, "alt", 200);
+    const std::string oldBytes = reg::WriteDataPacket(oldImage);
+    const std::vector<reg::Record> added = robustness::SampleImage(3, "neu").records;
+    reg::Register cds1(FLocale);
+    cds1.Open(oldImage);
+    int replayable = 0;
+
+    KillDuringSaves(
+        oldBytes,
+        [&] {
+            app::ChangeJournal journal(journals.Path());
+            journal.StartFrom(FTarget, platform::IdentityOf(FTarget));
+            for (const reg::Record& record : added) {
+                cds1.Append();
+                cds1.SetFieldValues("Titel", *record.Titel);
+                cds1.Post();
+                journal.Stored(cds1.AllRecords().back(), cds1.AutoIncValue());
+            }
+            cds1.SaveToFile(FTarget);
+            journal.StartFrom(FTarget, platform::IdentityOf(FTarget));
+        },
+        Backup::Beside,
+        [&](int run) {
+            const platform::FileVersion now = platform::ReadFileVersion(FTarget);
+            for (reg::LeftJournal& left : reg::FindLeftJournals(journals.Path(), FTarget)) {
+                ASSERT_TRUE(left.content) << "run " << run;
+                if (left.content->header.version == now) {
+                    ++replayable;
+                    EXPECT_EQ(ReadFile(FTarget), oldBytes) << "run " << run << ": a journal fits only the old version";
+                    const reg::RegisterImage replayed = reg::ReplayJournal(oldImage, left.content->entries);
+                    const std::size_t extra = replayed.records.size() - oldImage.records.size();
+                    EXPECT_LE(extra, added.size()) << "run " << run;
+                    EXPECT_EQ(replayed.records.back().Titel,
+                              extra == 0 ? oldImage.records.back().Titel : added[extra - 1].Titel)
+                        << "run " << run << ": the changes up to the kill, in order";
+                }
+                left.file.Remove();
+            }
+        });
+
+    EXPECT_EQ(reg::ReadDataPacket(FNewBytes, FTarget).records.size(), oldImage.records.size() + added.size());
+    RecordProperty("replayable", replayable);
+    std::cout << "journals that fitted the file left by the kill: " << replayable << '\n';
 }
 
 TEST_F(SaveKillTest, ExportFileIsAlwaysOneWholeDocument) {

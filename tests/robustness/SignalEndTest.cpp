@@ -8,15 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/LocaleServices.h"
@@ -24,8 +21,6 @@
 #include "tests/robustness/Child.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,28 +54,7 @@ protected:
                          bool unprivileged = false) {
         settings.push_back("XDG_STATE_HOME=" + FStateHome);
         settings.emplace_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string_view name(*entry, std::strcspn(*entry, "="));
-            if (std::none_of(settings.begin(), settings.end(), [&](const std::string& setting) {
-                    return setting.starts_with(name) && setting.size() > name.size() && setting[name.size()] == '=';
-                })) {
-                environment.emplace_back(*entry);
-            }
-        }
-        environment.insert(environment.end(), settings.begin(), settings.end());
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> argvStrings = arguments;
-        argvStrings.insert(argvStrings.begin(), KOLVARO_SIGNAL_CHILD);
-        std::vector<char*> argv;
-        for (std::string& argument : argvStrings) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        const robustness::ExecLine line(KOLVARO_SIGNAL_CHILD, arguments, settings);
         const std::string errorFile = FFolder.File("stderr.txt");
 
         int ready[2];
@@ -107,8 +81,7 @@ protected:
                 (setgroups(0, nullptr) != 0 || setgid(robustness::kNobody) != 0 || setuid(robustness::kNobody) != 0)) {
                 _exit(125);
             }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
+            line.Exec();
         }
         close(ready[1]);
         std::string said;

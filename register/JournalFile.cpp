@@ -1,0 +1,234 @@
+#include "register/JournalFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "platform/FileVersion.h"
+#include "platform/StateFolder.h"
+#include "platform/SystemError.h"
+
+namespace reg {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExtension = ".journal";
+constexpr std::string_view kMakingPrefix = ".making-";
+
+// "<name>-<hash of the key>-": every journal of one register file begins so.
+std::string NamePrefix(const std::string& key) {
+    std::string stem = fs::path(key).stem().string();
+    if (stem.empty()) {
+        stem = "unbenannt";
+    }
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "-%016llx-", static_cast<unsigned long long>(platform::ContentHash(key)));
+    return stem + hash;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            platform::FailWithErrno("write", path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        platform::FailWithErrno("open", folder);
+    }
+    const int synced = fsync(fd);
+    const int error = errno;
+    close(fd);
+    if (synced != 0) {
+        platform::Fail(error, "fsync " + folder);
+    }
+}
+
+std::string ReadWhole(int fd, const std::string& path) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            platform::FailWithErrno("read", path);
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+std::string JournalKey(const std::string& fileName) {
+    if (fileName.empty()) {
+        return {};
+    }
+    return fs::absolute(fileName).lexically_normal().string();
+}
+
+JournalFile::JournalFile(int fd, std::string path, std::size_t length)
+    : FFd(fd), FPath(std::move(path)), FLength(length) {}
+
+JournalFile::JournalFile(JournalFile&& other) noexcept
+    : FFd(std::exchange(other.FFd, -1)), FPath(std::move(other.FPath)), FLength(other.FLength) {}
+
+JournalFile& JournalFile::operator=(JournalFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        FFd = std::exchange(other.FFd, -1);
+        FPath = std::move(other.FPath);
+        FLength = other.FLength;
+    }
+    return *this;
+}
+
+JournalFile::~JournalFile() {
+    Close();
+}
+
+void JournalFile::Close() {
+    if (FFd >= 0) {
+        close(FFd);
+        FFd = -1;
+    }
+}
+
+JournalFile JournalFile::Create(const std::string& folder, const JournalHeader& header) {
+    platform::MakeFolders(folder);
+    std::string making = (fs::path(folder) / (std::string(kMakingPrefix) + "XXXXXX")).string();
+    const int fd = mkostemp(making.data(), O_CLOEXEC);
+    if (fd < 0) {
+        platform::FailWithErrno("mkstemp", making);
+    }
+    JournalFile journal(fd, making, 0);
+    try {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            platform::FailWithErrno("flock", making);
+        }
+        const std::string bytes = EncodeJournalHeader(header);
+        WriteAll(fd, bytes, making);
+        if (fdatasync(fd) != 0) {
+            platform::FailWithErrno("fdatasync", making);
+        }
+        journal.FLength = bytes.size();
+        const std::string prefix = NamePrefix(header.fileName);
+        for (int attempt = 1;; ++attempt) {
+            const std::string name =
+                (fs::path(folder) / (prefix + std::to_string(attempt) + std::string(kExtension))).string();
+            if (renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+                journal.FPath = name;
+                break;
+            }
+            if (errno != EEXIST) {
+                platform::FailWithErrno("rename", making);
+            }
+        }
+        SyncFolder(folder);
+    } catch (...) {
+        unlink(journal.FPath.c_str());
+        throw;
+    }
+    return journal;
+}
+
+void JournalFile::Append(const JournalEntry& entry) {
+    const std::string bytes = EncodeJournalEntry(entry);
+    try {
+        WriteAll(FFd, bytes, FPath);
+        if (fdatasync(FFd) != 0) {
+            platform::FailWithErrno("fdatasync", FPath);
+        }
+    } catch (...) {
+        // A torn entry would be skipped on reading anyway; cutting it keeps later appends readable.
+        if (ftruncate(FFd, static_cast<off_t>(FLength)) == 0) {
+            lseek(FFd, 0, SEEK_END);
+        }
+        throw;
+    }
+    FLength += bytes.size();
+}
+
+void JournalFile::Remove() {
+    if (FFd < 0) {
+        return;
+    }
+    // Unlinked while still locked, so no other program takes it up in between.
+    const int removed = unlink(FPath.c_str());
+    const int error = errno;
+    Close();
+    if (removed != 0 && error != ENOENT) {
+        platform::Fail(error, "unlink " + FPath);
+    }
+}
+
+std::vector<LeftJournal> FindLeftJournals(const std::string& folder, const std::string& fileName) {
+    const std::string key = JournalKey(fileName);
+    const std::string prefix = NamePrefix(key);
+    std::vector<std::pair<std::string, struct stat>> candidates;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(kExtension)) {
+            struct stat status {};
+            if (lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+                candidates.emplace_back(entry.path().string(), status);
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second.st_mtim.tv_sec, a.second.st_mtim.tv_nsec) <
+               std::pair(b.second.st_mtim.tv_sec, b.second.st_mtim.tv_nsec);
+    });
+
+    std::vector<LeftJournal> found;
+    for (const auto& [path, status] : candidates) {
+        const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        JournalFile file(fd, path, 0);
+        struct stat held {};
+        struct stat named {};
+        // Held by a running program, or removed or replaced by one between the listing and the lock.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            continue;
+        }
+        std::optional<JournalContent> content = DecodeJournal(ReadWhole(fd, path));
+        if (content && content->header.fileName != key) {
+            continue;  // another file whose name hashes alike
+        }
+        if (content && content->wholeLength < static_cast<std::size_t>(held.st_size) &&
+            ftruncate(fd, static_cast<off_t>(content->wholeLength)) != 0) {
+            platform::FailWithErrno("ftruncate", path);
+        }
+        file.FLength = content ? content->wholeLength : 0;
+        found.push_back({std::move(file), std::move(content)});
+    }
+    return found;
+}
+
+}  // namespace reg
