@@ -12,6 +12,7 @@
 #include "app/ChoiceListModel.h"
 #include "app/CounterBoxes.h"
 #include "app/DocumentsFolder.h"
+#include "app/DropDownLists.h"
 #include "app/GroupBoxFrames.h"
 #include "app/MenuTitleHighlight.h"
 #include "app/TitleListModel.h"
@@ -71,6 +72,7 @@ TformMain::TformMain(platform::DialogService& dialogs, const platform::LocaleSer
     app::MakeCountersReadable(FUi->ebxDsnr, FUi->ebxDsanzahl);
     app::DrawGroupBoxesAsDesigned(this);
     app::HighlightCurrentMenuTitle(menuBar());
+    app::DropListsBelowTheirBoxes(this);
     ConnectHandlers();
     FormCreate();
 

@@ -1,5 +1,7 @@
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -498,6 +500,24 @@ TEST_F(MainWindowLayoutTest, TitleInitialListHoldsHashThenAToZ) {
         expected << QString(QLatin1Char(c));
     }
     EXPECT_EQ(Entries("cbxBuchstabe"), expected);
+}
+
+// As the platform's drop-down lists do: the list opens below its box, which also spares the
+// style measuring every entry to lay the list over the box.
+TEST_F(MainWindowTest, DropDownListsOpenBelowTheirBoxes) {
+    Load({{"01.01.2004", "Bau", "Titel", "Plan", ""}, {"02.01.2004", "Kultur", "Zweiter", "Fest", ""}});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const char* name : {"cbxSpeziell", "cbxDatum", "cbxBuchstabe", "cbxStichwort"}) {
+        SCOPED_TRACE(name);
+        auto* list = form.findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(list, nullptr);
+        list->showPopup();
+        QWidget* popup = list->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_GE(popup->geometry().top(), list->mapToGlobal(list->rect().bottomLeft()).y());
+        list->hidePopup();
+    }
 }
 
 TEST_F(MainWindowLayoutTest, EditorBoxesBehaveAsDesigned) {
