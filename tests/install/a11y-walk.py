@@ -29,6 +29,7 @@ import sys
 import tempfile
 import time
 
+import polling
 from own_x_server import own_x_server
 
 INNER = "KOLVARO_A11Y_WALK_INNER"  # set to the file that the walk inside the session reports to
@@ -187,12 +188,7 @@ def run_inner(program, register_file):
         time.sleep(0.15)
 
     def wait_for(condition, seconds=REACTION_SECONDS):
-        deadline = time.monotonic() + seconds
-        while True:
-            result = condition()
-            if result or time.monotonic() > deadline:
-                return result
-            time.sleep(0.1)
+        return polling.wait_for(condition, seconds)
 
     def children(obj):
         return [c for c in (obj.getChildAtIndex(i) for i in range(obj.childCount)) if c is not None]

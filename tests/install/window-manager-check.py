@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 
+import polling
 from own_x_server import own_x_server
 
 WAIT_SECONDS = 20  # for the server, the window manager and the program, slow under the sanitizers
@@ -49,12 +50,7 @@ def fail(text):
 
 
 def wait_for(condition, seconds=REACTION_SECONDS):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.1)
+    return polling.wait_for(condition, seconds)
 
 
 def tool(*argv):
