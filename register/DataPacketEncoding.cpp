@@ -113,21 +113,28 @@ bool IsXmlBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// UTF-16 without byte-order mark: blanks and then '<', each a unit with a zero high byte.
-bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
-    const std::size_t low = bigEndian ? 1 : 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        if (bytes[i + 1 - low] != '\0') {
-            return false;
+enum class Start { Markup, Other, Undecided };
+
+// Blanks and then '<', read in units of `unit` bytes; in a unit of two, the byte that is not
+// at `low` must be zero (UTF-16). Undecided when the bytes end among blanks.
+Start ReadStart(std::string_view bytes, std::size_t unit, std::size_t low) {
+    for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
+        if (unit == 2 && bytes[i + 1 - low] != '\0') {
+            return Start::Other;
         }
         if (bytes[i + low] == '<') {
-            return true;
+            return Start::Markup;
         }
         if (!IsXmlBlank(bytes[i + low])) {
-            return false;
+            return Start::Other;
         }
     }
-    return false;
+    return Start::Undecided;
+}
+
+// UTF-16 without byte-order mark.
+bool BeginsAsUtf16(std::string_view bytes, bool bigEndian) {
+    return ReadStart(bytes, 2, bigEndian ? 1 : 0) == Start::Markup;
 }
 
 // Runs `work` over pieces of a large text on several cores. Each piece begins at a character,
@@ -316,18 +323,7 @@ bool MayBeginWithMarkup(std::string_view start) {
     } else if (start.starts_with("\xEF\xBB\xBF")) {
         start.remove_prefix(3);
     }
-    for (std::size_t i = 0; i + unit <= start.size(); i += unit) {
-        if (unit == 2 && start[i + 1 - low] != '\0') {
-            return false;
-        }
-        if (start[i + low] == '<') {
-            return true;
-        }
-        if (!IsXmlBlank(start[i + low])) {
-            return false;
-        }
-    }
-    return true;
+    return ReadStart(start, unit, low) != Start::Other;
 }
 
 std::span<char> TakeUtf8Text(platform::ByteBuffer& bytes, std::string& converted, const std::string& fileName) {
