@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/FileIdentity.h"
 #include "platform/FileVersion.h"
 #include "platform/StateFolder.h"
 #include "platform/SystemError.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr std::string_view kExtension = ".journal";
 constexpr std::string_view kMakingPrefix = ".making-";
+// Far more than any header needs: a path, a file's identity and a hash.
+constexpr std::size_t kHeaderBytes = 65536;
 
 // "<name>-<hash of the key>-": every journal of one register file begins so.
 std::string NamePrefix(const std::string& key) {
@@ -80,13 +83,39 @@ std::string ReadWhole(int fd, const std::string& path) {
     }
 }
 
+// Whether the journal at `path` starts from the file whose identity is `identity`; its header
+// is read without taking the journal, which the program that made it may still hold.
+bool StartsFromFile(const std::string& path, const platform::FileIdentity& identity) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    std::string bytes(kHeaderBytes, '\0');
+    const ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
+    close(fd);
+    if (got <= 0) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    const std::optional<JournalContent> content = DecodeJournal(bytes);
+    return content && content->header.version.identity == identity;
+}
+
 }  // namespace
 
 std::string JournalKey(const std::string& fileName) {
     if (fileName.empty()) {
         return {};
     }
-    return fs::absolute(fileName).lexically_normal().string();
+    // As the system resolves the path, links followed before "..", so that every path to one file
+    // names the same journals; a file not there yet by its resolved folder and its name.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fileName, error);
+    if (error) {
+        return fileName;
+    }
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute.string() : resolved.string();
 }
 
 JournalFile::JournalFile(int fd, std::string path, std::size_t length)
@@ -187,15 +216,19 @@ void JournalFile::Remove() {
 std::vector<LeftJournal> FindLeftJournals(const std::string& folder, const std::string& fileName) {
     const std::string key = JournalKey(fileName);
     const std::string prefix = NamePrefix(key);
+    // A second name of the file (a hard link) keys journals of its own; those that start from the
+    // file as it is now are its journals all the same.
+    const std::optional<platform::FileIdentity> identity = key.empty() ? std::nullopt : platform::IdentityOf(key);
     std::vector<std::pair<std::string, struct stat>> candidates;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(kExtension)) {
-            struct stat status {};
-            if (lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-                candidates.emplace_back(entry.path().string(), status);
-            }
+        struct stat status {};
+        if (!name.ends_with(kExtension) || lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (name.starts_with(prefix) || (identity && StartsFromFile(entry.path().string(), *identity))) {
+            candidates.emplace_back(entry.path().string(), status);
         }
     }
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
@@ -218,7 +251,7 @@ std::vector<LeftJournal> FindLeftJournals(const std::string& folder, const std::
             continue;
         }
         std::optional<JournalContent> content = DecodeJournal(ReadWhole(fd, path));
-        if (content && content->header.fileName != key) {
+        if (content && content->header.fileName != key && !(identity && content->header.version.identity == identity)) {
             continue;  // another file whose name hashes alike
         }
         if (content && content->wholeLength < static_cast<std::size_t>(held.st_size) &&

@@ -9,14 +9,16 @@
 
 namespace reg {
 
-// The name under which journals of a register file are found: its absolute path, made normal;
-// empty for the register without a file.
+// The name under which journals of a register file are found: the path as the system resolves
+// it, links followed (for a file not there yet, its folder's); empty for the register without a
+// file.
 std::string JournalKey(const std::string& fileName);
 
 struct LeftJournal;
 
 // The journals in `folder` for `fileName` that no running program holds, each locked now and cut
-// back to its last whole entry, oldest first.
+// back to its last whole entry, oldest first: those kept under its key, and those kept under
+// another name of it that start from the file as it is now.
 std::vector<LeftJournal> FindLeftJournals(const std::string& folder, const std::string& fileName);
 
 // A journal file that this program holds: open, and locked with an exclusive flock as long as

@@ -375,3 +375,66 @@ TEST_F(JournalKillTest, SecondProgramOnTheSameFileKeepsAJournalOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SpellingRow {
+    const char* name;
+    const char* killedOpened;  // the path the killed program opened, in the scratch folder
+    const char* nextOpens;     // the path the next program opens
+    bool offered;
+};
+
+void PrintTo(const SpellingRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// The journal belongs to the file the system opens for a path, whichever path named it: a link
+// (to the file or to a folder above it) or a second name of it. "l" is a link to "sub/inner", so
+// "l/../liste.xml" is "sub/liste.xml", a register of its own, while cleaning the path by its text
+// would give "liste.xml".
+class EverySpellingOfTheFile : public JournalKillTest, public testing::WithParamInterface<SpellingRow> {
+protected:
+    EverySpellingOfTheFile() {
+        fs::create_directories(FFolder.File("sub/inner"));
+        reg::Register other(FLocale);
+        other.Open(robustness::SampleImage(3, "unten"));
+        other.SaveToFile(FFolder.File("sub/liste.xml"));
+        fs::create_directory_symlink("sub/inner", FFolder.File("l"));
+        fs::create_symlink("liste.xml", FFolder.File("link.xml"));
+        fs::create_hard_link(FFile, FFolder.File("zweiter-name.xml"));
+    }
+};
+
+TEST_P(EverySpellingOfTheFile, JournalIsOfferedForTheFileItWasKeptFor) {
+    const std::vector<std::string> killed =
+        Shown(Run({"--open", FFolder.File(GetParam().killedOpened), "--apply", "Nachtrag", "--dump"}));
+    ASSERT_EQ(Journals().size(), 1U);
+
+    const std::string asked = Run({"--answer", "yes", "--open", FFolder.File(GetParam().nextOpens), "--dump"});
+    const std::vector<std::string> boxes = Boxes(asked);
+    if (!GetParam().offered) {
+        EXPECT_EQ(boxes, std::vector<std::string>{}) << "another file's changes offered";
+        EXPECT_EQ(Journals().size(), 1U) << "the journal waits for its own file";
+        return;
+    }
+    ASSERT_EQ(boxes.size(), 1U) << asked;
+    EXPECT_TRUE(boxes[0].starts_with("box Confirm: Für " + fs::path(GetParam().nextOpens).filename().string() +
+                                     " gibt es 1 übernommene"))
+        << boxes[0];
+    EXPECT_EQ(Shown(asked), killed);
+}
+
+const SpellingRow kSpellings[] = {
+    {"LinkToTheFileThenTheFile", "link.xml", "liste.xml", true},
+    {"FileThenALinkToIt", "liste.xml", "link.xml", true},
+    {"SecondNameThenTheFirst", "zweiter-name.xml", "liste.xml", true},
+    {"ParentOfALinkedFolderThenTheFileThere", "l/../liste.xml", "sub/liste.xml", true},
+    {"ParentOfALinkedFolderIsNotTheNameByText", "l/../liste.xml", "liste.xml", false},
+    {"NameByTextIsNotTheParentOfALinkedFolder", "liste.xml", "l/../liste.xml", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journal, EverySpellingOfTheFile, testing::ValuesIn(kSpellings),
+                         [](const testing::TestParamInfo<SpellingRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
