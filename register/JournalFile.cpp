@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr std::string_view kExtension = ".journal";
 constexpr std::string_view kMakingPrefix = ".making-";
+// A journal is locked within microseconds of being made and renamed once its header is synced;
+// one older than this that nobody holds was left by a program that ended in between.
+constexpr std::int64_t kMakingLeftAfterSeconds = 600;
 // Far more than any header needs: a path, a file's identity and a hash.
 constexpr std::size_t kHeaderBytes = 65536;
 
@@ -99,6 +103,26 @@ bool StartsFromFile(const std::string& path, const platform::FileIdentity& ident
     bytes.resize(static_cast<std::size_t>(got));
     const std::optional<JournalContent> content = DecodeJournal(bytes);
     return content && content->header.version.identity == identity;
+}
+
+// Removes a half-made journal that its program left, never one that is being made: it must be
+// old (looked at before the lock is tried, so that the lock never keeps a new one's maker from
+// taking it), nobody may hold it, and the name must still be this file.
+void RemoveIfLeftHalfMade(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held {};
+    struct stat named {};
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtim.tv_sec >= kMakingLeftAfterSeconds &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
+        unlink(path.c_str());  // what stays is tried again at the next look
+    }
+    close(fd);
 }
 
 }  // namespace
@@ -223,6 +247,10 @@ std::vector<LeftJournal> FindLeftJournals(const std::string& folder, const std::
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
+        if (name.starts_with(kMakingPrefix)) {
+            RemoveIfLeftHalfMade(entry.path().string());
+            continue;
+        }
         struct stat status {};
         if (!name.ends_with(kExtension) || lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
             continue;

@@ -18,7 +18,8 @@ struct LeftJournal;
 
 // The journals in `folder` for `fileName` that no running program holds, each locked now and cut
 // back to its last whole entry, oldest first: those kept under its key, and those kept under
-// another name of it that start from the file as it is now.
+// another name of it that start from the file as it is now. Half-made journals that programs
+// left on the way are removed.
 std::vector<LeftJournal> FindLeftJournals(const std::string& folder, const std::string& fileName);
 
 // A journal file that this program holds: open, and locked with an exclusive flock as long as

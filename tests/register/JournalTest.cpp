@@ -1,7 +1,10 @@
 // The journal of applied changes: what a crash leaves of it is read up to the last whole entry,
 // it replays to the register the commands left, and a running program's journal is not taken.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -205,6 +208,32 @@ TEST_F(JournalFileTest, TakenUpAfterATornWriteAppendsAfterTheLastWholeEntry) {
     EXPECT_EQ(left[0].content->entries, (std::vector<JournalEntry>{kEntries[0], kEntries[2]}));
     left[0].file.Remove();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A program killed between making a journal and naming it leaves a ".making-" file; the next
+// look for journals removes it, but never one that a program is making at that moment: such a
+// file is locked, or was made only just now.
+TEST_F(JournalFileTest, HalfMadeJournalLeftBehindIsRemovedAndOneBeingMadeIsNot) {
+    const auto halfMade = [&](const std::string& name, bool old) {
+        const std::string path = FFolder + "/.making-" + name;
+        std::ofstream(path, std::ios::binary) << reg::EncodeJournalHeader(Header()).substr(0, 9);
+        if (old) {
+            const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), hourAgo, 0), 0);
+        }
+        return path;
+    };
+    const std::string left = halfMade("left01", true);
+    const std::string justMade = halfMade("new001", false);
+    const std::string held = halfMade("held01", true);
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_TRUE(reg::FindLeftJournals(FFolder, FFolder + "/andere.xml").empty());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(justMade));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    close(holder);
 }
 
 }  // namespace
