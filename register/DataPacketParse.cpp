@@ -208,10 +208,29 @@ void PacketParse::FailForeignNode(pugi::xml_node node, const std::string& place)
 }
 
 void PacketParse::CheckPacketChildren(pugi::xml_node root) const {
+    bool metadataSeen = false;
+    bool rowDataSeen = false;
     for (const pugi::xml_node node : root.children()) {
         const std::string_view name = node.name();
         if (node.type() != pugi::node_element || (name != "METADATA" && name != "ROWDATA")) {
             FailForeignNode(node, "in DATAPACKET");
+        }
+        // Every file, ours and the older engine's, has one METADATA and then one ROWDATA; what
+        // another section or one out of order holds would be read as nothing and lost at the next
+        // save.
+        if (name == "METADATA") {
+            if (metadataSeen) {
+                FailAt(node.name(), "a second METADATA section");
+            }
+            if (rowDataSeen) {
+                FailAt(node.name(), "METADATA after the ROWDATA section");
+            }
+            metadataSeen = true;
+        } else {
+            if (rowDataSeen) {
+                FailAt(node.name(), "a second ROWDATA section");
+            }
+            rowDataSeen = true;
         }
     }
 }
@@ -464,9 +483,6 @@ PacketParse::Frame PacketParse::ParseFrame() {
 
 RegisterImage PacketParse::Read() {
     const auto [metadata, rowData] = ParseFrame();
-    if (const pugi::xml_node second = rowData.next_sibling("ROWDATA")) {
-        FailAt(second.name(), "a second ROWDATA section");
-    }
     std::vector<Row> rows = CollectRows(rowData);
     const pugi::xml_node params = metadata.child("PARAMS");
     const auto value = [&params](const char* name) {
@@ -486,7 +502,7 @@ std::optional<long long> PacketParse::ReadFrame(std::size_t rowDataAt) {
     // The frame was cut from the file's text: it is UTF-8 already, whatever its declaration says.
     FText = {FBytes.Data(), FBytes.Size()};
     const auto [metadata, rowData] = ParseFrame();
-    if (rowData.next_sibling("ROWDATA") || rowData.first_child() || rowData.name() != FText.data() + rowDataAt) {
+    if (rowData.first_child() || rowData.name() != FText.data() + rowDataAt) {
         return std::nullopt;
     }
     const pugi::xml_node params = metadata.child("PARAMS");

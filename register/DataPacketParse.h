@@ -65,7 +65,7 @@ private:
     void Parse();
     pugi::xml_node Root() const;
     pugi::xml_node RequiredChild(pugi::xml_node parent, const char* name) const;
-    // DATAPACKET holds nothing but METADATA and ROWDATA.
+    // DATAPACKET holds nothing but one METADATA and then one ROWDATA.
     void CheckPacketChildren(pugi::xml_node root) const;
     std::vector<Row> CollectRows(pugi::xml_node rowData) const;
     void ApplyChangeLog(const char* changeLog, std::vector<Row>& rows) const;

@@ -416,6 +416,34 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     -1,
                     {"line 5: a second ROWDATA section"}},
+        // The field definitions and the counter stand once, before the rows, in every file that was
+        // ever written; a second set or one after the rows would be dropped at the next save.
+        HostileFile{"SecondMetadata",
+                    [] {
+                        std::string file = GoodPacket();
+                        return file.insert(file.find("<ROWDATA>"), "<METADATA><PARAMS AUTOINCVALUE=\"7\"/></METADATA>");
+                    },
+                    -1,
+                    {"line 2: a second METADATA section"}},
+        HostileFile{"MetadataAfterTheRows",
+                    [] {
+                        std::string file = GoodPacket();
+                        const std::size_t begin = file.find("<METADATA>");
+                        const std::size_t end = file.find("</METADATA>") + 11;
+                        const std::string metadata = file.substr(begin, end - begin);
+                        file.erase(begin, end - begin);
+                        return file.insert(file.rfind("</DATAPACKET>"), metadata);
+                    },
+                    -1,
+                    {"line 5: METADATA after the ROWDATA section"}},
+        HostileFile{"SecondMetadataAfterTheRows",
+                    [] {
+                        std::string file = GoodPacket();
+                        return file.insert(file.rfind("</DATAPACKET>"),
+                                           "<METADATA><PARAMS AUTOINCVALUE=\"7\"/></METADATA>");
+                    },
+                    -1,
+                    {"line 5: a second METADATA section"}},
         // U+10FFFD stands for a control only before a caret letter of one that is escaped.
         HostileFile{"ControlEscapeBeforeAnythingElseStays",
                     [] {
