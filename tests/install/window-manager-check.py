@@ -9,11 +9,12 @@ Starts Xvfb, openbox and PROGRAM on the xcb platform, and checks:
 - the main window asks for a system menu, a minimise button and a close box and no maximise
   button (Motif decoration and function hints), and the window manager allows it to be
   minimised and closed but not maximised or resized (_NET_WM_ALLOWED_ACTIONS);
-- the About window asks for a title without any button and allows only moving, and is not
-  maximised or resized by the window manager;
+- the About window asks for a title without any button and allows only moving, and the window
+  manager draws its title bar but neither a minimise nor a maximise button: it allows it to be
+  neither minimised nor maximised nor resized;
 - both windows name themselves for window lists (_NET_WM_ICON_NAME);
-- a minimise request minimises the main window, while the About window comes straight back
-  from one (openbox offers minimising every window with a title bar, whatever it asks for);
+- a minimise request minimises the main window, while the About window is still there, not
+  minimised, after one;
 - "About", chosen while the About window lies behind the main window, brings it to the front,
   active, with the focus on "Schließen" (the space bar then hides it).
 
@@ -162,9 +163,12 @@ def check(main):
     check_hints("About window", about, ["title"], ["system menu", "minimise", "maximise"],
                 ["minimise", "maximise", "close", "resize"])
     actions = allowed_actions(about)
-    for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+    for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
         if action in actions:
             fail(f"About window: the window manager allows {action}")
+    extents = [int(n) for n in (prop(about, "_NET_FRAME_EXTENTS") or "0, 0, 0, 0").split(",")]
+    if extents[2] <= extents[3]:
+        fail(f"About window: no title bar drawn (frame extents {extents})")
     if prop(about, "_NET_WM_ICON_NAME") != f'"{ABOUT_ICON_NAME}"':
         fail(f"About window: _NET_WM_ICON_NAME is {prop(about, '_NET_WM_ICON_NAME')}, expected \"{ABOUT_ICON_NAME}\"")
 
