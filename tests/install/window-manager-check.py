@@ -4,7 +4,7 @@ of its own.
 
 Usage: window-manager-check.py PROGRAM
 
-Starts Xvfb, openbox and PROGRAM on the xcb platform, and checks:
+Starts Xvfb and PROGRAM on the xcb platform, once alone and once under openbox, and checks:
 
 - the main window asks for a system menu, a minimise button and a close box and no maximise
   button (Motif decoration and function hints), and the window manager allows it to be
@@ -16,7 +16,9 @@ Starts Xvfb, openbox and PROGRAM on the xcb platform, and checks:
 - a minimise request minimises the main window, while the About window is still there, not
   minimised, after one;
 - "About", chosen while the About window lies behind the main window, brings it to the front,
-  active, with the focus on "Schließen" (the space bar then hides it).
+  active, with the focus on "Schließen" (the space bar then hides it);
+- started where openbox does not run, the About window keeps the normal window type and the
+  program's window group, which it gives up for openbox alone.
 
 Prints the problems it finds and exits with 1 if there are any, 0 otherwise.
 """
@@ -198,6 +200,46 @@ def check(main):
         fail("the space bar did not hide the About window: the focus was not on \"Schließen\"")
 
 
+def check_as_others_see_it(main):
+    """Without openbox the About window keeps the normal type and the program's window group."""
+    found = tool("xdotool", "search", "--name", ABOUT_TITLE)
+    if not found:
+        fail("without openbox: the About window was not made at start")
+        return
+    about = int(found.split()[0])
+    window_type = prop(about, "_NET_WM_WINDOW_TYPE") or ""
+    if "TOOLBAR" in window_type:
+        fail(f"without openbox: the About window is typed {window_type}")
+    hints = tool("xprop", "-id", str(about), "WM_HINTS")
+    if "group leader" not in hints:
+        fail(f"without openbox: the About window left the program's window group: {hints}")
+
+
+def stop(child):
+    child.terminate()
+    try:
+        child.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+
+
+def with_program(program, checks):
+    """Starts PROGRAM and runs `checks` on its main window; the program ends after them."""
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    with tempfile.TemporaryFile() as log:
+        child = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            main = wait_for(lambda: visible_window(MAIN_TITLE), WAIT_SECONDS)
+            if main is None:
+                log.seek(0)
+                fail("the main window did not appear: " + log.read().decode(errors="replace"))
+            else:
+                checks(main)
+        finally:
+            stop(child)
+
+
 def run(program):
     with own_x_server(WAIT_SECONDS) as display, tempfile.TemporaryDirectory() as runtime_dir:
         if display is None:
@@ -211,28 +253,15 @@ def run(program):
             XDG_CONFIG_HOME=runtime_dir,
             XDG_STATE_HOME=os.path.join(runtime_dir, "state"),
         )
-        children = [subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+        with_program(program, check_as_others_see_it)
+        openbox = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if not wait_for(lambda: prop("-root", "_NET_SUPPORTING_WM_CHECK"), WAIT_SECONDS):
                 print("window-manager-check: openbox did not start", file=sys.stderr)
                 return 1
-            env = dict(os.environ, QT_QPA_PLATFORM="xcb")
-            with tempfile.TemporaryFile() as log:
-                children.append(subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT))
-                main = wait_for(lambda: visible_window(MAIN_TITLE), WAIT_SECONDS)
-                if main is None:
-                    log.seek(0)
-                    fail("the main window did not appear: " + log.read().decode(errors="replace"))
-                else:
-                    check(main)
+            with_program(program, check)
         finally:
-            for child in reversed(children):
-                child.terminate()
-                try:
-                    child.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+            stop(openbox)
     return 1 if failures else 0
 
 
