@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/robustness/CoverageFlush.h"
+
 extern char** environ;
 
 namespace robustness {
@@ -37,6 +39,7 @@ std::string InChild(const std::function<std::string()>& work, std::chrono::milli
             data += written;
             left -= static_cast<std::size_t>(written);
         }
+        FlushCoverage();
         _exit(0);
     }
     close(pipeEnds[1]);

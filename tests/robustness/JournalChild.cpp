@@ -21,6 +21,7 @@
 #include "app/TformMain.h"
 #include "platform/DialogService.h"
 #include "platform/LocaleServices.h"
+#include "tests/robustness/CoverageFlush.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
     if (quit) {
         formMain.close();
     }
+    // The test may kill the child once it is ready.
+    robustness::FlushCoverage();
     std::puts("ready");
     std::fflush(stdout);
     return quit ? 0 : QApplication::exec();

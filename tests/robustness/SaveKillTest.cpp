@@ -27,6 +27,7 @@
 #include "register/JournalReplay.h"
 #include "register/Register.h"
 #include "tests/robustness/Child.h"
+#include "tests/robustness/CoverageFlush.h"
 #include "tests/robustness/Samples.h"
 #include "tests/robustness/ScratchFolder.h"
 
@@ -65,6 +66,7 @@ bool RunChild(const std::function<void()>& work, Clock::duration delay) {
             std::cerr << "child: " << error.what() << '\n';
             _exit(3);
         }
+        robustness::FlushCoverage();
         _exit(0);
     }
     if (child < 0) {
