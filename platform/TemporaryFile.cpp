@@ -169,14 +169,6 @@ void TemporaryFile::Sync() {
     }
 }
 
-struct stat TemporaryFile::Status() const {
-    struct stat status {};
-    if (::fstat(FFd, &status) != 0) {
-        FailWithErrno("Cannot read the status of", FTarget);
-    }
-    return status;
-}
-
 void TemporaryFile::Close() {
     if (FPath.empty()) {
         GiveName();

@@ -46,8 +46,6 @@ public:
     // written in pieces is mostly on its way when Sync waits for all of it.
     void StartWriteback(std::size_t count);
     void Sync();
-    // Status of the file as written so far.
-    struct stat Status() const;
     void Close();
     // Hands the closed file over to the caller, who then removes or renames it.
     std::string Release();
