@@ -29,14 +29,6 @@ bool UsedTheDesktopsDialog(const QFileDialog& dialog) {
     return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) == nullptr;
 }
 
-// Asks as Qt's own dialog asks, in its words and the user's language.
-bool MayReplace(const QString& fileName, QWidget* parent) {
-    const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-                             .arg(QFileInfo(fileName).fileName());
-    return QMessageBox::warning(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::Question:
@@ -135,6 +127,13 @@ std::optional<std::string> QtDialogService::ShowFileDialog(const FileDialogReque
             return chosen.front().toStdString();
         }
     }
+}
+
+bool MayReplace(const QString& fileName, QWidget* parent) {
+    const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                             .arg(QFileInfo(fileName).fileName());
+    return QMessageBox::warning(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 bool NeedsReplaceQuestion(const FileDialogRequest& request, bool desktopsDialog, const QString& chosen) {

@@ -38,6 +38,10 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request, 
 // typed with the suffix is then asked about twice, which is the lesser fault.
 bool NeedsReplaceQuestion(const FileDialogRequest& request, bool desktopsDialog, const QString& chosen);
 
+// Asks as Qt's own dialog asks, in its words and the user's language, whether the file may be
+// replaced; "No" is the default. True for "Yes".
+bool MayReplace(const QString& fileName, QWidget* parent = nullptr);
+
 // "XML|*.xml" (label, bar, pattern, pairs repeated) as Qt's name filters: "XML (*.xml)".
 QString NameFiltersFromFilter(const std::string& filter);
 

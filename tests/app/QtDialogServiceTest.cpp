@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtTranslations.h"
 #include "tests/support/QtPrinters.h"
@@ -305,6 +307,62 @@ const ShownBoxRow kShownBoxes[] = {
 
 INSTANTIATE_TEST_SUITE_P(QtDialogService, ShownMessageBoxTest, testing::ValuesIn(kShownBoxes),
                          [](const testing::TestParamInfo<ShownBoxRow>& info) { return std::string(info.param.name); });
+
+struct ReplaceBoxRow {
+    const char* name;
+    bool german;
+    const char* clicked;  // nullptr: Escape
+    const char* text;
+    bool replaces;
+};
+
+void PrintTo(const ReplaceBoxRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ReplaceBoxTest : public testing::TestWithParam<ReplaceBoxRow> {};
+
+// Behind the desktop's own save dialog the question is ours: the file's name alone, "No" unless
+// the user says otherwise.
+TEST_P(ReplaceBoxTest, NamesTheFileAndReplacesOnlyOnYes) {
+    const ReplaceBoxRow& row = GetParam();
+    std::optional<platform::QtTranslations> translations;
+    if (row.german) {
+        translations.emplace(kGerman);
+        ASSERT_TRUE(translations->Loaded()) << "qtbase_de.qm is missing";
+    }
+    QString shown;
+    QString defaultButton;
+    AnswerTheModalWidget([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        defaultButton = box->defaultButton() == nullptr ? QString() : box->defaultButton()->text();
+        if (row.clicked == nullptr) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else {
+            ClickButton(modal, QString::fromUtf8(row.clicked));
+        }
+    });
+    EXPECT_EQ(platform::MayReplace(QStringLiteral("/tmp/ordner/beschluesse.htm")), row.replaces);
+    EXPECT_EQ(shown, QString::fromUtf8(row.text));
+    EXPECT_EQ(defaultButton, QString::fromUtf8(row.german ? "&Nein" : "&No"));
+}
+
+const char* const kReplaceText = "beschluesse.htm already exists.\nDo you want to replace it?";
+
+const ReplaceBoxRow kReplaceBoxes[] = {
+    {"YesReplaces", false, "&Yes", kReplaceText, true},
+    {"NoKeeps", false, "&No", kReplaceText, false},
+    {"EscapeKeeps", false, nullptr, kReplaceText, false},
+    {"AskedInQtsGerman", true, "&Ja", "Die Datei beschluesse.htm existiert bereits.\nSoll sie überschrieben werden?",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(QtDialogService, ReplaceBoxTest, testing::ValuesIn(kReplaceBoxes),
+                         [](const testing::TestParamInfo<ReplaceBoxRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 void TypeName(QWidget* modal, const QString& name) {
     auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

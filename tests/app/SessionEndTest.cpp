@@ -1,8 +1,11 @@
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/SessionEnd.h"
+#include "app/SignalWatch.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace app_tests {
@@ -96,6 +99,45 @@ TEST_F(LogoutTest, WithoutChangesTheSessionManagerIsNotKeptWaiting) {
     app::AnswerLogout(form, FLogout);
     EXPECT_EQ(FLogout.interactionAsked, 0);
     EXPECT_FALSE(FLogout.cancelled);
+}
+
+volatile std::sig_atomic_t earlierHandlerRan = 0;
+
+void EarlierHandler(int) {
+    earlierHandlerRan = 1;
+}
+
+void (*HandlerOf(int signalNumber))(int) {
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    return current.sa_handler;
+}
+
+// The watch borrows the signals for its life only: once it ends, a signal reaches the handler it
+// had before (one that was ignored stays ignored throughout), and a new watch may begin.
+TEST(SignalWatchTest, GivesTheSignalsBackWhenItEnds) {
+    struct sigaction earlier {};
+    earlier.sa_handler = EarlierHandler;
+    sigemptyset(&earlier.sa_mask);
+    struct sigaction savedFirst {};
+    struct sigaction savedSecond {};
+    ASSERT_EQ(sigaction(SIGUSR1, &earlier, &savedFirst), 0);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGUSR2, &ignored, &savedSecond), 0);
+    {
+        const app::SignalWatch watch({SIGUSR1, SIGUSR2});
+        EXPECT_NE(HandlerOf(SIGUSR1), &EarlierHandler);
+        EXPECT_EQ(HandlerOf(SIGUSR2), SIG_IGN);
+        EXPECT_THROW(app::SignalWatch({SIGUSR1}), std::logic_error);
+    }
+    EXPECT_EQ(HandlerOf(SIGUSR2), SIG_IGN);
+    earlierHandlerRan = 0;
+    raise(SIGUSR1);
+    EXPECT_EQ(earlierHandlerRan, 1);
+    EXPECT_NO_THROW(app::SignalWatch({SIGUSR1})) << "the next watch begins";
+    sigaction(SIGUSR1, &savedFirst, nullptr);
+    sigaction(SIGUSR2, &savedSecond, nullptr);
 }
 
 }  // namespace

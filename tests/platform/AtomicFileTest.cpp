@@ -266,6 +266,24 @@ TEST_F(AtomicFileTest, WritesWhatIsProducedPieceByPiece) {
     EXPECT_EQ(Names(), (std::set<std::string>{"r.xml", "r.xml~"}));
 }
 
+// A synced write asks the disk to start on what it holds every few megabytes, while it goes on.
+TEST_F(AtomicFileTest, WritesAContentOfManyMegabytesWhole) {
+    Put(File("r.xml"), "alt");
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += std::string((1 << 20) + i, static_cast<char>('a' + i));
+    }
+    WriteFileAtomically(File("r.xml"),
+                        [&expected](const platform::ByteSink& sink) {
+                            for (std::size_t at = 0; at < expected.size(); at += 1 << 20) {
+                                sink(std::string_view(expected).substr(at, 1 << 20));
+                            }
+                        },
+                        {.sync = true});
+    EXPECT_EQ(Get(File("r.xml")), expected);
+    EXPECT_EQ(Names(), (std::set<std::string>{"r.xml"}));
+}
+
 // A producer that fails halfway is a failed write: its error goes on, and nothing changes.
 TEST_F(AtomicFileTest, FailingProducerLeavesEverythingAsItWas) {
     Put(File("r.xml"), "alt");
