@@ -24,6 +24,7 @@ Prints the problems it finds and exits with 1 if there are any, 0 otherwise.
 """
 
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -254,9 +255,14 @@ def run(program):
             XDG_STATE_HOME=os.path.join(runtime_dir, "state"),
         )
         with_program(program, check_as_others_see_it)
-        openbox = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # openbox names itself on the root window before it has started, and drops a window
+        # mapped in between (the window never shows, whichever program it is), so the program
+        # starts only once openbox runs its start-up command.
+        started = os.path.join(runtime_dir, "openbox-started")
+        openbox = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(started)],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            if not wait_for(lambda: prop("-root", "_NET_SUPPORTING_WM_CHECK"), WAIT_SECONDS):
+            if not wait_for(lambda: os.path.exists(started), WAIT_SECONDS):
                 print("window-manager-check: openbox did not start", file=sys.stderr)
                 return 1
             with_program(program, check)
