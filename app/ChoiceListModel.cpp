@@ -1,31 +1,35 @@
 #include "app/ChoiceListModel.h"
 
+#include <utility>
+
+#include "app/QtText.h"
+
 namespace app {
 
-ChoiceListModel::ChoiceListModel(QObject* parent) : TextLinesModel(parent) {}
+ChoiceListModel::ChoiceListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void ChoiceListModel::SetEntries(const std::vector<std::string>& entries) {
-    FSpare.clear();
-    FSpare.reserve(entries.size());
-    for (const std::string& entry : entries) {
-        FSpare.push_back(entry);
-    }
-    SwapLines(FSpare);
+void ChoiceListModel::SetEntries(std::shared_ptr<const filtering::ChoiceEntries> entries) {
+    beginResetModel();
+    FEntries = std::move(entries);
+    endResetModel();
 }
 
 void ChoiceListModel::Clear() {
-    FSpare.clear();
-    SwapLines(FSpare);
+    SetEntries(nullptr);
+}
+
+int ChoiceListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !FEntries ? 0 : static_cast<int>(FEntries->size());
 }
 
 QVariant ChoiceListModel::data(const QModelIndex& index, int role) const {
-    if (!HoldsLine(index)) {
+    if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return LineAt(index);
+            return ToQString((*FEntries)[static_cast<std::size_t>(index.row())]);
         default:
             return {};
     }

@@ -2,6 +2,7 @@
 #include <QListView>
 #include <QSignalBlocker>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@
 
 namespace {
 
-void FillList(QComboBox* list, app::ChoiceListModel* model, const std::vector<std::string>& entries) {
+void FillList(QComboBox* list, app::ChoiceListModel* model,
+              const std::shared_ptr<const filtering::ChoiceEntries>& entries) {
     model->SetEntries(entries);
     // A filled list would show its first entry; the refill chooses none.
     list->setCurrentIndex(-1);
@@ -103,7 +105,7 @@ void TformMain::NoteLeaving() {
 }
 
 void TformMain::FillChoiceLists() {
-    const filtering::ChoiceLists& lists = FChoiceListBuilder.Collect(cds1, FLocale);
+    const filtering::SharedChoiceLists& lists = FChoiceListBuilder.Collect(cds1, FLocale);
     FDatumModel->Clear();
     FSpeziellModel->Clear();
     FStichwortModel->Clear();

@@ -23,19 +23,13 @@ struct ChoiceListBuilder::State {
     TextCache texts;
     DayCache days;
 
-    // This call's values in the order met, and the records' texts copied together: the copy
-    // reads each record's scattered strings in one sweep that the processor can run ahead in.
+    // This call's values in the order met.
     ValuesMet met;
-    std::string categoryText, keywordText;
-    std::vector<std::uint32_t> categoryEnds;
-
-    // Which record each text in categoryText and each keyword text in keywordText came from.
-    std::vector<std::uint32_t> categoryRecords, keywordEnds, keywordRecords;
 
     // The lists of the last call, which Collect hands out, with what each was sorted from. The
     // dates go by the days in the order met: an edit seldom changes that order, since a day is
     // mostly met long before the record that moves.
-    ChoiceLists lists;
+    SharedChoiceLists lists;
     SortedList sortedDates, sortedCategories, sortedKeywords;
 
     // The counts of the register the lists were last collected from, and the note of the record
@@ -55,77 +49,66 @@ struct ChoiceListBuilder::State {
     // records directly gives what walking positions 1..count would. Dates: distinct days first,
     // in the order first met, and only those formatted. Distinct texts are then taken from them
     // in the same order, which is the order in which the walk meets each text first. The day
-    // kept beside a text is the one its text reads back as.
+    // kept beside a text is the one its text reads back as. The texts are read where the
+    // records hold them: those of a load stand close together, and a copy of them all would
+    // cost as much memory as the cache itself.
     void Gather(const std::vector<reg::Record>& all) {
         texts.NextGeneration();
         days.NextGeneration();
         met.days.clear();
         met.categories.clear();
         met.keywords.clear();
-        categoryText.clear();
-        categoryEnds.clear();
-        keywordText.clear();
-        categoryRecords.clear();
-        keywordEnds.clear();
-        keywordRecords.clear();
         origins = ValueOrigins();
-        constexpr std::size_t kAhead = 8;
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i + kAhead < all.size()) {
-                const reg::Record& ahead = all[i + kAhead];
-                if (ahead.Speziell) {
-                    platform::Prefetch(ahead.Speziell->data());
-                }
-                if (ahead.Stichworte) {
-                    platform::Prefetch(ahead.Stichworte->data());
-                }
-            }
-            const reg::Record& record = all[i];
-            const std::uint32_t index = CheckedPlace(i, "too many records for a choice list");
+        if (!all.empty()) {
+            CheckedPlace(all.size() - 1, "too many records for a choice list");
+        }
+        for (const reg::Record& record : all) {
             if (record.Datum) {
                 origins.CountDay(days.Meet(*record.Datum, met.days));
-            }
-            if (record.Speziell && !record.Speziell->empty()) {
-                categoryText += *record.Speziell;
-                categoryEnds.push_back(CheckedPlace(categoryText.size(), "too much text for a choice list"));
-                categoryRecords.push_back(index);
-            }
-            if (record.Stichworte && !record.Stichworte->empty()) {
-                keywordText += *record.Stichworte;
-                keywordEnds.push_back(CheckedPlace(keywordText.size(), "too much text for a choice list"));
-                keywordRecords.push_back(index);
             }
         }
         std::uint32_t record = 0;
         std::uint32_t piece = 0;
         texts.MeetCategories(
             [&](auto meet) {
-                std::size_t start = 0;
-                for (std::size_t n = 0; n < categoryEnds.size(); ++n) {
-                    record = categoryRecords[n];
-                    meet(std::string_view(categoryText).substr(start, categoryEnds[n] - start));
-                    start = categoryEnds[n];
-                }
+                ForEachText(all, &reg::Record::Speziell, [&](std::uint32_t index, std::string_view text) {
+                    record = index;
+                    meet(text);
+                });
             },
             met.categories, [&](std::uint32_t entry) { origins.CountCategory(entry, record); });
         texts.MeetKeywords(
             [&](auto meet) {
-                std::size_t start = 0;
-                for (std::size_t n = 0; n < keywordEnds.size(); ++n) {
-                    record = keywordRecords[n];
+                ForEachText(all, &reg::Record::Stichworte, [&](std::uint32_t index, std::string_view text) {
+                    record = index;
                     piece = 0;
-                    ForEachKeyword(std::string_view(keywordText).substr(start, keywordEnds[n] - start),
-                                   [&](std::string_view text) {
-                                       meet(text);
-                                       ++piece;
-                                   });
-                    start = keywordEnds[n];
-                }
+                    ForEachKeyword(text, [&](std::string_view keyword) {
+                        meet(keyword);
+                        ++piece;
+                    });
+                });
             },
             met.keywords,
             [&](std::uint32_t entry, std::uint32_t keywordClass) {
                 origins.CountKeyword(entry, keywordClass, record, piece);
             });
+    }
+
+    // Calls visit(index, text) for each record's non-empty text of `field`, in register order;
+    // the texts a few records ahead are asked for, so that their misses overlap.
+    template <class Visit>
+    static void ForEachText(const std::vector<reg::Record>& all, reg::TextValue reg::Record::*field, Visit visit) {
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i + kAhead < all.size()) {
+                if (const reg::TextValue& ahead = all[i + kAhead].*field) {
+                    platform::Prefetch(ahead->data());
+                }
+            }
+            if (const reg::TextValue& text = all[i].*field; text && !text->empty()) {
+                visit(static_cast<std::uint32_t>(i), *text);
+            }
+        }
     }
 
     // The three lists of what Gather met, or of what the origins' update left.
@@ -137,7 +120,7 @@ struct ChoiceListBuilder::State {
         Sort(met.keywords, sortedKeywords, lists.keywords);
     }
 
-    void Sort(const std::vector<std::uint32_t>& entries, SortedList& kept, std::vector<std::string>& list) {
+    void Sort(const std::vector<std::uint32_t>& entries, SortedList& kept, std::shared_ptr<const ChoiceEntries>& list) {
         if (!kept.SortedFrom(entries)) {
             kept.Resort(entries, list, [&] { return texts.Sorted(entries, *locale); });
         }
@@ -169,10 +152,17 @@ struct ChoiceListBuilder::State {
     }
 };
 
+SharedChoiceLists::operator ChoiceLists() const {
+    const auto strings = [](const std::shared_ptr<const ChoiceEntries>& list) {
+        return list ? list->ToStrings() : std::vector<std::string>();
+    };
+    return {.dates = strings(dates), .categories = strings(categories), .keywords = strings(keywords)};
+}
+
 ChoiceListBuilder::ChoiceListBuilder() : FState(std::make_unique<State>()) {}
 ChoiceListBuilder::~ChoiceListBuilder() = default;
 
-const ChoiceLists& ChoiceListBuilder::Collect(reg::Register& records, const platform::LocaleServices& locale) {
+const SharedChoiceLists& ChoiceListBuilder::Collect(reg::Register& records, const platform::LocaleServices& locale) {
     State& state = *FState;
     if (state.locale != &locale) {
         state.StartOver(locale);
@@ -218,7 +208,7 @@ std::vector<std::string> DistinctDatesNewestFirst(const std::vector<std::string>
         const auto day = locale.ParseDate(distinct.TextAt(i));
         serials.push_back(day ? day->Serial() : std::numeric_limits<std::int32_t>::min());
     }
-    return SortNewestFirst(distinct, serials);
+    return SortNewestFirst(distinct, serials).ToStrings();
 }
 
 namespace {
@@ -246,7 +236,7 @@ std::vector<std::string> DistinctSorted(const std::vector<std::string>& texts, b
             },
             met);
     }
-    return table.Sorted(met, locale);
+    return table.Sorted(met, locale).ToStrings();
 }
 
 }  // namespace

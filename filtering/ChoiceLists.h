@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "filtering/ChoiceEntries.h"
 #include "platform/LocaleServices.h"
 #include "register/Register.h"
 
@@ -15,6 +16,14 @@ struct ChoiceLists {
     std::vector<std::string> dates;       // distinct date texts, newest day first
     std::vector<std::string> categories;  // distinct non-empty categories, collation order
     std::vector<std::string> keywords;    // distinct keywords (A-Z folded), collation order
+};
+
+// The same three lists as a ChoiceListBuilder hands them out: each made once and shared, so that
+// the window's list models hold them without a copy of their own.
+struct SharedChoiceLists {
+    std::shared_ptr<const ChoiceEntries> dates, categories, keywords;
+
+    operator ChoiceLists() const;
 };
 
 // Collects the three lists like CollectChoiceLists and keeps, from one call to the next, what
@@ -33,8 +42,9 @@ public:
     ChoiceListBuilder(const ChoiceListBuilder&) = delete;
     ChoiceListBuilder& operator=(const ChoiceListBuilder&) = delete;
 
-    // The lists stay the builder's own until its next call.
-    const ChoiceLists& Collect(reg::Register& records, const platform::LocaleServices& locale);
+    // The lists stay as they are when a later call changes them: a call makes new lists, and a
+    // list it would make alike is the one of the last call.
+    const SharedChoiceLists& Collect(reg::Register& records, const platform::LocaleServices& locale);
 
     // Notes the current record of a browsing register just before it is stored anew or deleted,
     // so that the next Collect can update the lists from that one record instead of walking

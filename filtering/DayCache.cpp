@@ -26,13 +26,17 @@ std::vector<std::uint32_t> RanksNewestFirst(const std::vector<std::int32_t>& ser
 
 }  // namespace
 
-std::vector<std::string> SortNewestFirst(const DistinctTexts& texts, const std::vector<std::int32_t>& serials) {
+ChoiceEntries SortNewestFirst(const DistinctTexts& texts, const std::vector<std::int32_t>& serials) {
     const std::vector<std::size_t> order =
         SelectionSortOrderOfRanks(RanksNewestFirst(serials), static_cast<std::uint32_t>(serials.size()));
-    std::vector<std::string> sorted;
-    sorted.reserve(order.size());
+    std::size_t bytes = 0;
+    for (std::size_t index = 0; index < texts.Count(); ++index) {
+        bytes += texts.TextAt(index).size();
+    }
+    ChoiceEntries sorted;
+    sorted.reserve(order.size(), bytes);
     for (std::size_t index : order) {
-        sorted.emplace_back(texts.TextAt(index));
+        sorted.push_back(texts.TextAt(index));
     }
     return sorted;
 }
@@ -46,8 +50,7 @@ void DayCache::NextGeneration() {
     }
 }
 
-std::vector<std::string> DayCache::NewestFirst(const std::vector<std::uint32_t>& days,
-                                               const platform::LocaleServices& locale) {
+ChoiceEntries DayCache::NewestFirst(const std::vector<std::uint32_t>& days, const platform::LocaleServices& locale) {
     DistinctTexts texts;
     std::vector<std::int32_t> serials;
     serials.reserve(days.size());

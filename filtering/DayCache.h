@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filtering/CheckedPlace.h"
+#include "filtering/ChoiceEntries.h"
 #include "filtering/DistinctTexts.h"
 #include "platform/Date.h"
 #include "platform/HashIndex.h"
@@ -47,8 +48,7 @@ public:
     // The date texts of the days, newest first. The short date format carries a four-digit
     // year, so distinct days give distinct texts; should two ever meet, the first day met keeps
     // the text.
-    std::vector<std::string> NewestFirst(const std::vector<std::uint32_t>& days,
-                                         const platform::LocaleServices& locale);
+    ChoiceEntries NewestFirst(const std::vector<std::uint32_t>& days, const platform::LocaleServices& locale);
 
     // Forgets every day but those of `days`.
     void KeepOnly(const std::vector<std::uint32_t>& days);
@@ -70,6 +70,6 @@ private:
 
 // The texts in the order of their days, newest first, as the selection sort leaves them: only a
 // strictly later day beats the pick. serials[i] is the day of texts.TextAt(i).
-std::vector<std::string> SortNewestFirst(const DistinctTexts& texts, const std::vector<std::int32_t>& serials);
+ChoiceEntries SortNewestFirst(const DistinctTexts& texts, const std::vector<std::int32_t>& serials);
 
 }  // namespace filtering

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
+
+#include "filtering/ChoiceEntries.h"
 
 namespace filtering {
 
@@ -15,11 +17,11 @@ public:
     // True when the list was last sorted from exactly `met`.
     bool SortedFrom(const std::vector<std::uint32_t>& met) const { return FValid && met == FMet; }
 
-    // Sets `list` to sort() and keeps `met` as what it was sorted from.
+    // Sets `list` to a new list of sort() and keeps `met` as what it was sorted from.
     template <class Sort>
-    void Resort(const std::vector<std::uint32_t>& met, std::vector<std::string>& list, Sort sort) {
+    void Resort(const std::vector<std::uint32_t>& met, std::shared_ptr<const ChoiceEntries>& list, Sort sort) {
         FValid = false;
-        list = sort();
+        list = std::make_shared<const ChoiceEntries>(sort());
         FMet = met;
         FValid = true;
     }

@@ -35,8 +35,7 @@ void TextCache::NextGeneration() {
     }
 }
 
-std::vector<std::string> TextCache::Sorted(const std::vector<std::uint32_t>& entries,
-                                           const platform::LocaleServices& locale) {
+ChoiceEntries TextCache::Sorted(const std::vector<std::uint32_t>& entries, const platform::LocaleServices& locale) {
     for (std::uint32_t entry : entries) {
         if (FEntries[entry].keyPlace == kNone) {
             MakeKey(entry, locale);
@@ -72,8 +71,12 @@ std::vector<std::string> TextCache::Sorted(const std::vector<std::uint32_t>& ent
     // The texts in key order lie scattered over the cache; each entry and then its text is
     // asked for a few texts ahead, so that their misses overlap.
     constexpr std::size_t kAhead = 8;
-    std::vector<std::string> sorted;
-    sorted.reserve(order.size());
+    std::size_t bytes = 0;
+    for (std::uint32_t entry : entries) {
+        bytes += HeadAt(FEntries[entry].place).length;
+    }
+    ChoiceEntries sorted;
+    sorted.reserve(order.size(), bytes);
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + 2 * kAhead < order.size()) {
             __builtin_prefetch(&FEntries[entries[order[i + 2 * kAhead]]]);
@@ -81,7 +84,7 @@ std::vector<std::string> TextCache::Sorted(const std::vector<std::uint32_t>& ent
         if (i + kAhead < order.size()) {
             __builtin_prefetch(FTexts.data() + FEntries[entries[order[i + kAhead]]].place);
         }
-        sorted.emplace_back(TextAt(entries[order[i]]));
+        sorted.push_back(TextAt(entries[order[i]]));
     }
     return sorted;
 }

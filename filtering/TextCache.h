@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filtering/CheckedPlace.h"
+#include "filtering/ChoiceEntries.h"
 #include "filtering/TextWords.h"
 #include "platform/HashIndex.h"
 #include "platform/LocaleServices.h"
@@ -93,7 +94,7 @@ public:
     std::string_view TextAt(std::uint32_t entry) const { return TextOfPlace(FEntries[entry].place); }
 
     // The entries' texts ascending by collation key, in the order the selection sort leaves.
-    std::vector<std::string> Sorted(const std::vector<std::uint32_t>& entries, const platform::LocaleServices& locale);
+    ChoiceEntries Sorted(const std::vector<std::uint32_t>& entries, const platform::LocaleServices& locale);
 
     // Forgets every text but those of `entries`, keeping their keys and their order.
     void KeepOnly(const std::vector<std::uint32_t>& entries);

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ChoiceListModel.h"
@@ -41,14 +44,22 @@ void ExpectModelRulesHold(QAbstractItemModel& model, const std::function<void()>
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("\n")).toStdString();
 }
 
+std::shared_ptr<const filtering::ChoiceEntries> Entries(std::initializer_list<std::string_view> texts) {
+    auto entries = std::make_shared<filtering::ChoiceEntries>();
+    for (std::string_view text : texts) {
+        entries->push_back(text);
+    }
+    return entries;
+}
+
 TEST(ListModels, ChoiceListKeepsTheModelRulesThroughRefills) {
     app::ChoiceListModel model;
     ExpectModelRulesHold(model, [&model] {
-        model.SetEntries({"", "Bau", "Grünfläche", "Öl"});
-        model.SetEntries({"Zoo"});
+        model.SetEntries(Entries({"", "Bau", "Grünfläche", "Öl"}));
+        model.SetEntries(Entries({"Zoo"}));
         model.Clear();
-        model.SetEntries({});
-        model.SetEntries({"a", "b"});
+        model.SetEntries(Entries({}));
+        model.SetEntries(Entries({"a", "b"}));
     });
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(1), Qt::DisplayRole).toString(), QStringLiteral("b"));

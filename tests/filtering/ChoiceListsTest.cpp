@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "filtering/SelectionSort.h"
 #include "filtering/SplitText.h"
@@ -313,6 +317,90 @@ TEST(ChoiceListBuilderTest, TextsThatCameAndWentStillSortAsAFreshBuilderSortsThe
         const ChoiceLists kept = builder.Collect(cds1, Locale());
         ExpectSameLists(kept, CollectChoiceLists(cds1, Locale()), round);
     }
+}
+
+// A register read from a file holds its texts in the load's arena, which goes with the last of its
+// records; an edited record gets a block of its own, freed when it is edited again. Neither the
+// kept builder nor a list it handed out (which a window's list model keeps) may read a text of a
+// load or block that has gone: under the sanitizers that read fails the test.
+TEST(ChoiceListBuilderTest, KeptBuilderAndHandedOutListsOutliveTheTextsTheyWereMadeFrom) {
+    std::string folder = (std::filesystem::temp_directory_path() / "kolvaro-choice-lists-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::mt19937 random(2024);
+    const auto randomImage = [&](int count) {
+        reg::RegisterImage image;
+        for (int i = 0; i < count; ++i) {
+            reg::Record record;
+            record.ID = i + 1;
+            record.Datum = Day(2000 + static_cast<int>(random() % 4), 1 + static_cast<int>(random() % 12), 1);
+            record.Titel = "Titel " + std::to_string(i);
+            record.Speziell = kTrickyWords[random() % kTrickyWords.size()] + std::to_string(random() % 3);
+            record.Stichworte = RandomKeywords(random, kTrickyWords) + ",Wort" + std::to_string(random() % 40);
+            image.records.push_back(record);
+        }
+        image.autoIncValue = count + 1;
+        return image;
+    };
+    const auto saved = [&](const std::string& name, int count) {
+        reg::Register source(Locale());
+        source.Open(randomImage(count));
+        const std::string path = folder + "/" + name;
+        source.SaveToFile(path);
+        return path;
+    };
+    const std::string first = saved("first.xml", 40);
+    const std::string second = saved("second.xml", 25);
+
+    ChoiceListBuilder builder;
+    int round = 0;
+    const auto expectFresh = [&](reg::Register& cds1) {
+        ExpectSameLists(builder.Collect(cds1, Locale()), CollectChoiceLists(cds1, Locale()), round++);
+    };
+    // The lists handed out after each step, with what they held then.
+    std::vector<std::pair<SharedChoiceLists, ChoiceLists>> handedOut;
+    const auto handOut = [&](reg::Register& cds1) {
+        const SharedChoiceLists& lists = builder.Collect(cds1, Locale());
+        handedOut.emplace_back(lists, lists);
+    };
+    {
+        reg::Register cds1(Locale());
+        cds1.LoadFromFile(first);
+        handOut(cds1);
+        for (int step = 0; step < 30; ++step) {
+            // After an edit the record stands last: edited again, it frees the block the last edit
+            // gave it.
+            const auto count = static_cast<unsigned>(cds1.RecordCount());
+            cds1.SetRecNo(step % 3 == 1 ? static_cast<int>(count) : 1 + static_cast<int>(random() % count));
+            builder.NoteLeaving(cds1);
+            if (step % 3 == 2) {
+                cds1.Delete();
+            } else {
+                cds1.Edit();
+                cds1.SetFieldValues("Stichworte", RandomKeywords(random, kTrickyWords) + ",Neu" + std::to_string(step));
+                cds1.SetFieldValues("Speziell", kTrickyWords[random() % kTrickyWords.size()]);
+                cds1.Post();
+            }
+            expectFresh(cds1);
+            handOut(cds1);
+        }
+        cds1.Append();
+        cds1.SetFieldValues("Titel", "Neu");
+        cds1.SetFieldValues("Stichworte", "Zuletzt");
+        cds1.Post();
+        expectFresh(cds1);
+        // Another file: the first load's texts go.
+        cds1.LoadFromFile(second);
+        expectFresh(cds1);
+        handOut(cds1);
+        // As after a replay of the journal, the records in memory replace the load.
+        cds1.Open(randomImage(10));
+        expectFresh(cds1);
+    }
+    // The register and both loads are gone; the lists handed out stay as they were.
+    for (const auto& [lists, asThen] : handedOut) {
+        ExpectSameLists(lists, asThen, round++);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ChoiceListBuilderTest, AnotherLocaleStartsAfresh) {
