@@ -139,12 +139,14 @@ std::uint32_t TextCache::Find(std::string_view text, std::uint32_t hash) {
         });
 }
 
-std::uint32_t TextCache::ClassOf(std::string_view text, std::uint32_t place) {
+std::uint32_t TextCache::ClassOf(std::string_view text) {
     return FClassIndex.FindOrAdd(
         FoldedHash(text),
         [&](std::uint32_t keywordClass) { return SameText<true>(TextOfPlace(FClasses[keywordClass].place), text); },
         [&] {
             const std::uint32_t keywordClass = CheckedPlace(FClasses.size(), "too many keywords for a choice list");
+            // The text may stand in the cache already, as a category or another class's text.
+            const std::uint32_t place = Find(text, ExactHash(text));
             FClasses.push_back({.place = place, .met = 0});
             return keywordClass;
         });

@@ -25,8 +25,7 @@ namespace filtering {
 //
 // A large register gives some 100,000 texts and 400,000 lookups per call, so the layout is
 // chosen for memory: what a lookup reads (the text and its marks) stands together in one buffer,
-// in the order first met, and a call tries the texts of the last call in their order before it
-// looks a text up.
+// in the order first met. Nothing is kept per text met (per record), only per distinct text.
 class TextCache {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -40,7 +39,7 @@ public:
     // category yet, in order; calls each(entry) for every non-empty text.
     template <class ForEachText, class Each>
     void MeetCategories(ForEachText forEachText, std::vector<std::uint32_t>& met, Each each) {
-        MeetInOrder(forEachText, FLastCategories, [&](std::uint32_t place) {
+        MeetEach(forEachText, [&](std::uint32_t place) {
             Head head = HeadAt(place);
             if (head.categoryMet != FGeneration) {
                 head.categoryMet = FGeneration;
@@ -56,20 +55,29 @@ public:
     }
 
     // Appends to `met` the entry of each non-empty text whose keyword class this call has not
-    // met yet, in order; calls each(entry, keywordClass) for every non-empty text.
+    // met yet, in order; calls each(entry, keywordClass) for every non-empty text, with kNone for
+    // the entry of a text whose class this call met before. Such a text is only looked up by its
+    // class: a spelling that never comes first in its class needs no entry of its own.
     template <class ForEachText, class Each>
     void MeetKeywords(ForEachText forEachText, std::vector<std::uint32_t>& met, Each each) {
-        MeetInOrder(forEachText, FLastKeywords, [&](std::uint32_t place) {
-            Head head = HeadAt(place);
-            if (head.keywordClass == kNone) {
-                head.keywordClass = ClassOf(TextOfPlace(place), place);
-                SetHead(place, head);
+        forEachText([&](std::string_view text) {
+            if (text.empty()) {
+                return;
             }
-            if (FClasses[head.keywordClass].met != FGeneration) {
-                FClasses[head.keywordClass].met = FGeneration;
-                met.push_back(head.entry);
+            const std::uint32_t keywordClass = ClassOf(text);
+            std::uint32_t entry = kNone;
+            if (FClasses[keywordClass].met != FGeneration) {
+                FClasses[keywordClass].met = FGeneration;
+                const std::uint32_t place = Find(text, ExactHash(text));
+                Head head = HeadAt(place);
+                if (head.keywordClass == kNone) {
+                    head.keywordClass = keywordClass;
+                    SetHead(place, head);
+                }
+                entry = head.entry;
+                met.push_back(entry);
             }
-            each(head.entry, head.keywordClass);
+            each(entry, keywordClass);
         });
     }
     template <class ForEachText>
@@ -84,7 +92,7 @@ public:
         const std::uint32_t place = FEntries[entry].place;
         Head head = HeadAt(place);
         if (head.keywordClass == kNone) {
-            head.keywordClass = ClassOf(TextOfPlace(place), place);
+            head.keywordClass = ClassOf(TextOfPlace(place));
             SetHead(place, head);
         }
         return head.keywordClass;
@@ -104,7 +112,7 @@ private:
     struct Head {
         std::uint32_t entry;
         std::uint32_t length;
-        std::uint32_t keywordClass;  // kNone until the text is met as a keyword
+        std::uint32_t keywordClass;  // kNone until the class is asked for
         std::uint32_t categoryMet;   // the generation that last met it as a category
     };
 
@@ -141,44 +149,22 @@ private:
         return KeyOf(x) < KeyOf(y);
     }
 
-    // Calls meet(place) for the Head of each non-empty text in order. A call mostly meets the
-    // texts of the last one in the same order (an edit moves one record to the end), so each text
-    // is first compared with the one that came at its turn last time, which is read from memory
-    // in order; only a text that differs is looked up, and the guesses skip ahead past a gap.
+    // Calls meet(place) for the Head of each non-empty text in order.
     template <class ForEachText, class Meet>
-    void MeetInOrder(ForEachText forEachText, std::vector<std::uint32_t>& last, Meet meet) {
-        constexpr std::size_t kSkip = 8;
-        std::vector<std::uint32_t> current;
-        current.reserve(last.size() + kSkip);
-        std::size_t guess = 0;
+    void MeetEach(ForEachText forEachText, Meet meet) {
         forEachText([&](std::string_view text) {
-            if (text.empty()) {
-                return;
+            if (!text.empty()) {
+                meet(Find(text, ExactHash(text)));
             }
-            std::uint32_t place = 0;
-            if (guess < last.size() && SameText<false>(TextOfPlace(last[guess]), text)) {
-                place = last[guess++];
-            } else {
-                place = Find(text, ExactHash(text));
-                for (std::size_t ahead = guess + 1; ahead < last.size() && ahead <= guess + kSkip; ++ahead) {
-                    if (last[ahead] == place) {
-                        guess = ahead + 1;
-                        break;
-                    }
-                }
-            }
-            current.push_back(place);
-            meet(place);
         });
-        last = std::move(current);
     }
 
     // The place of the Head of `text` (hashed by ExactHash), added when new.
     std::uint32_t Find(std::string_view text, std::uint32_t hash);
 
-    // The keyword class of a text new to the keywords: that of a text equal to it but for the
-    // case of A to Z, or a new one.
-    std::uint32_t ClassOf(std::string_view text, std::uint32_t place);
+    // The keyword class of a non-empty text: that of a text equal to it but for the case of A to
+    // Z, or a new one made by the text, which is added when new.
+    std::uint32_t ClassOf(std::string_view text);
 
     void MakeKey(std::uint32_t entry, const platform::LocaleServices& locale);
 
@@ -201,9 +187,6 @@ private:
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
     std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder
     std::vector<std::uint32_t> FListIndex;  // by entry, kNone but while Sorted runs
-    // The places of the texts the last call met, in order, for MeetInOrder.
-    std::vector<std::uint32_t> FLastCategories;
-    std::vector<std::uint32_t> FLastKeywords;
     std::uint32_t FGeneration = 0;
 };
 
