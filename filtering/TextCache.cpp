@@ -1,25 +1,13 @@
 #include "filtering/TextCache.h"
 
 #include <algorithm>
+#include <bit>
+#include <string>
+#include <utility>
 
 #include "filtering/SelectionSort.h"
 
 namespace filtering {
-
-namespace {
-
-// A collation key's first eight bytes as a number: most comparisons of keys end there, without
-// reaching into the key's bytes.
-std::uint64_t KeyHead(std::string_view bytes) {
-    // Big-endian, missing bytes as zero: numeric order then agrees with the keys' byte order.
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        head = (head << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0U);
-    }
-    return head;
-}
-
-}  // namespace
 
 void TextCache::NextGeneration() {
     if (++FGeneration == 0) {
@@ -37,18 +25,19 @@ void TextCache::NextGeneration() {
 
 ChoiceEntries TextCache::Sorted(const std::vector<std::uint32_t>& entries, const platform::LocaleServices& locale) {
     for (std::uint32_t entry : entries) {
-        if (FEntries[entry].keyPlace == kNone) {
-            MakeKey(entry, locale);
+        if (!FEntries[entry].ordered) {
+            FEntries[entry].ordered = true;
+            FUnordered.push_back(entry);
         }
     }
     if (!FUnordered.empty()) {
-        Order();
+        Order(locale);
     }
     // The entries' ranks: their groups of equal keys, numbered in key order. One sweep over
     // the order, which keeps where equal keys end, so no key is compared here.
-    FListIndex.resize(FEntries.size(), kNone);
+    std::vector<std::uint32_t> listIndex(FEntries.size(), kNone);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        FListIndex[entries[i]] = static_cast<std::uint32_t>(i);
+        listIndex[entries[i]] = static_cast<std::uint32_t>(i);
     }
     std::vector<std::uint32_t> ranks(entries.size());
     std::uint32_t rank = 0;
@@ -56,7 +45,7 @@ ChoiceEntries TextCache::Sorted(const std::vector<std::uint32_t>& entries, const
     bool stepped = false;
     for (std::size_t at = 0; at < FOrder.size(); ++at) {
         stepped = stepped || FStep[at] != 0;
-        const std::uint32_t index = FListIndex[FOrder[at]];
+        const std::uint32_t index = listIndex[FOrder[at]];
         if (index != kNone) {
             rank += !first && stepped ? 1 : 0;
             ranks[index] = rank;
@@ -64,9 +53,7 @@ ChoiceEntries TextCache::Sorted(const std::vector<std::uint32_t>& entries, const
             stepped = false;
         }
     }
-    for (std::uint32_t entry : entries) {
-        FListIndex[entry] = kNone;
-    }
+    listIndex = {};
     const std::vector<std::size_t> order = SelectionSortOrderOfRanks(ranks, rank + 1);
     // The texts in key order lie scattered over the cache; each entry and then its text is
     // asked for a few texts ahead, so that their misses overlap.
@@ -111,7 +98,7 @@ void TextCache::KeepOnly(const std::vector<std::uint32_t>& entries) {
     for (std::uint32_t entry : entries) {
         if (wanted[entry]) {
             const std::uint32_t taken = kept.TakeOver(*this, entry);
-            if (kept.FEntries[taken].keyPlace != kNone) {
+            if (kept.FEntries[taken].ordered) {
                 kept.FUnordered.push_back(taken);
             }
             wanted[entry] = false;
@@ -134,7 +121,7 @@ std::uint32_t TextCache::Find(std::string_view text, std::uint32_t hash) {
                                .categoryMet = 0};
             FTexts.append(reinterpret_cast<const char*>(&head), sizeof head);
             FTexts.append(text);
-            FEntries.push_back({.hash = hash, .place = place, .keyPlace = kNone, .keyLength = 0, .head = 0});
+            FEntries.push_back({.place = place, .ordered = false});
             return place;
         });
 }
@@ -152,51 +139,66 @@ std::uint32_t TextCache::ClassOf(std::string_view text) {
         });
 }
 
-void TextCache::MakeKey(std::uint32_t entry, const platform::LocaleServices& locale) {
-    StoreKey(entry, locale.SortKey(TextAt(entry)));
-    FUnordered.push_back(entry);
-}
-
-void TextCache::StoreKey(std::uint32_t entry, std::string_view key) {
-    const char* const kTooMuch = "too much text for the collation keys of a choice list";
-    Entry& e = FEntries[entry];
-    e.keyPlace = CheckedPlace(FKeys.size(), kTooMuch);
-    e.keyLength = CheckedPlace(key.size(), kTooMuch);
-    e.head = KeyHead(key);
-    CheckedPlace(FKeys.size() + key.size(), kTooMuch);
-    FKeys.append(key);
-}
-
 std::uint32_t TextCache::TakeOver(const TextCache& from, std::uint32_t entry) {
     const Entry& e = from.FEntries[entry];
-    const std::uint32_t taken = HeadAt(Find(from.TextOfPlace(e.place), e.hash)).entry;
-    if (e.keyPlace != kNone) {
-        StoreKey(taken, from.KeyOf(e));
-    }
+    const std::string_view text = from.TextOfPlace(e.place);
+    const std::uint32_t taken = HeadAt(Find(text, ExactHash(text))).entry;
+    FEntries[taken].ordered = e.ordered;
     return taken;
 }
 
-void TextCache::Order() {
-    const auto less = [this](std::uint32_t a, std::uint32_t b) { return KeyLess(a, b); };
-    if (FUnordered.size() > FOrder.size() / 8) {
-        FOrder.insert(FOrder.end(), FUnordered.begin(), FUnordered.end());
-        std::sort(FOrder.begin(), FOrder.end(), less);
-        FStep.resize(FOrder.size());
-        for (std::size_t at = 0; at < FOrder.size(); ++at) {
-            FStep[at] = at == 0 || less(FOrder[at - 1], FOrder[at]) ? 1 : 0;
-        }
+void TextCache::Order(const platform::LocaleServices& locale) {
+    // Putting one text in costs a key for each text it is compared with; sorting all afresh
+    // costs a key for every text.
+    if (FOrder.empty() || FUnordered.size() * std::bit_width(FOrder.size()) > FOrder.size()) {
+        SortAll(locale);
     } else {
-        // A few new texts after an edit: each into its place, behind its equals, so the key
-        // after it is greater and keeps its step.
         for (std::uint32_t entry : FUnordered) {
-            const auto at =
-                static_cast<std::size_t>(std::upper_bound(FOrder.begin(), FOrder.end(), entry, less) - FOrder.begin());
-            FOrder.insert(FOrder.begin() + static_cast<std::ptrdiff_t>(at), entry);
-            FStep.insert(FStep.begin() + static_cast<std::ptrdiff_t>(at),
-                         at == 0 || less(FOrder[at - 1], entry) ? 1 : 0);
+            Insert(entry, locale);
         }
     }
-    FUnordered.clear();
+    FUnordered = {};
+}
+
+void TextCache::SortAll(const platform::LocaleServices& locale) {
+    FOrder.insert(FOrder.end(), FUnordered.begin(), FUnordered.end());
+    // The keys, only while the order is made, in one buffer; `byKey` holds places in FOrder.
+    ChoiceEntries keys;
+    keys.reserve(FOrder.size(), 0);
+    for (std::uint32_t entry : FOrder) {
+        keys.push_back(locale.SortKey(TextAt(entry)));
+    }
+    std::vector<std::uint32_t> byKey(FOrder.size());
+    for (std::size_t at = 0; at < byKey.size(); ++at) {
+        byKey[at] = static_cast<std::uint32_t>(at);
+    }
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<std::uint32_t> order(FOrder.size());
+    FStep.resize(FOrder.size());
+    for (std::size_t at = 0; at < byKey.size(); ++at) {
+        order[at] = FOrder[byKey[at]];
+        FStep[at] = at == 0 || keys[byKey[at - 1]] < keys[byKey[at]] ? 1 : 0;
+    }
+    FOrder = std::move(order);
+}
+
+void TextCache::Insert(std::uint32_t entry, const platform::LocaleServices& locale) {
+    const std::string key = locale.SortKey(TextAt(entry));
+    const auto keyAt = [&](std::size_t at) { return locale.SortKey(TextAt(FOrder[at])); };
+    // Behind its equals, so the key after it is greater and keeps its step.
+    std::size_t low = 0;
+    std::size_t high = FOrder.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (key < keyAt(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    const std::size_t at = low;
+    FOrder.insert(FOrder.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    FStep.insert(FStep.begin() + static_cast<std::ptrdiff_t>(at), at == 0 || keyAt(at - 1) < key ? 1 : 0);
 }
 
 }  // namespace filtering

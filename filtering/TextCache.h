@@ -18,10 +18,12 @@
 namespace filtering {
 
 // Every text met as a category or keyword, kept from one call to the next with what depends on
-// the text alone: its collation key (made once the text first stands in a list; making keys is
-// most of the cost of sorting), its place among all keys made, and its keyword class (the texts
-// that differ only in the case of A to Z). A call marks what it meets with its generation,
-// so the duplicate tests need no table of their own.
+// the text alone: its place in the collation order of all texts that stood in a list (making
+// collation keys is most of the cost of sorting), and its keyword class (the texts that differ
+// only in the case of A to Z). A call marks what it meets with its generation, so the duplicate
+// tests need no table of their own. The keys themselves are not kept: they take more memory than
+// the texts, and a text new to the order is put in by the keys of the dozen or so it is compared
+// with.
 //
 // A large register gives some 100,000 texts and 400,000 lookups per call, so the layout is
 // chosen for memory: what a lookup reads (the text and its marks) stands together in one buffer,
@@ -104,7 +106,7 @@ public:
     // The entries' texts ascending by collation key, in the order the selection sort leaves.
     ChoiceEntries Sorted(const std::vector<std::uint32_t>& entries, const platform::LocaleServices& locale);
 
-    // Forgets every text but those of `entries`, keeping their keys and their order.
+    // Forgets every text but those of `entries`, keeping their order.
     void KeepOnly(const std::vector<std::uint32_t>& entries);
 
 private:
@@ -117,11 +119,8 @@ private:
     };
 
     struct Entry {
-        std::uint32_t hash;
-        std::uint32_t place;     // of its Head in FTexts
-        std::uint32_t keyPlace;  // kNone until the key is made
-        std::uint32_t keyLength;
-        std::uint64_t head;  // the key's first eight bytes, see KeyHead
+        std::uint32_t place;  // of its Head in FTexts
+        bool ordered;         // in FOrder, or in FUnordered on its way there
     };
 
     struct KeywordClass {
@@ -137,16 +136,6 @@ private:
     void SetHead(std::uint32_t place, const Head& head) { std::memcpy(FTexts.data() + place, &head, sizeof head); }
     std::string_view TextOfPlace(std::uint32_t place) const {
         return std::string_view(FTexts).substr(place + sizeof(Head), HeadAt(place).length);
-    }
-    std::string_view KeyOf(const Entry& e) const { return std::string_view(FKeys).substr(e.keyPlace, e.keyLength); }
-
-    bool KeyLess(std::uint32_t a, std::uint32_t b) const {
-        const Entry& x = FEntries[a];
-        const Entry& y = FEntries[b];
-        if (x.head != y.head) {
-            return x.head < y.head;
-        }
-        return KeyOf(x) < KeyOf(y);
     }
 
     // Calls meet(place) for the Head of each non-empty text in order.
@@ -166,27 +155,24 @@ private:
     // Z, or a new one made by the text, which is added when new.
     std::uint32_t ClassOf(std::string_view text);
 
-    void MakeKey(std::uint32_t entry, const platform::LocaleServices& locale);
-
-    void StoreKey(std::uint32_t entry, std::string_view key);
-
-    // Copies an entry of `from` with its key, but unmet and without keyword class; returns the
+    // Copies an entry of `from`, ordered or not, but unmet and without keyword class; returns the
     // new entry.
     std::uint32_t TakeOver(const TextCache& from, std::uint32_t entry);
 
-    // Puts the keys made since the last call into the order.
-    void Order();
+    // Puts the entries of FUnordered into the order: all sorted afresh when they are many,
+    // else each into its place.
+    void Order(const platform::LocaleServices& locale);
+    void SortAll(const platform::LocaleServices& locale);
+    void Insert(std::uint32_t entry, const platform::LocaleServices& locale);
 
     std::string FTexts;  // each text behind its Head
-    std::string FKeys;
     std::vector<Entry> FEntries;
     platform::HashIndex FIndex;  // places in FTexts
     std::vector<KeywordClass> FClasses;
     platform::HashIndex FClassIndex;        // keyword classes by their folded hash
-    std::vector<std::uint32_t> FOrder;      // the keyed entries by key
+    std::vector<std::uint32_t> FOrder;      // the ordered entries by collation key
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
-    std::vector<std::uint32_t> FUnordered;  // keyed, not yet in FOrder
-    std::vector<std::uint32_t> FListIndex;  // by entry, kNone but while Sorted runs
+    std::vector<std::uint32_t> FUnordered;  // to be ordered, not yet in FOrder
     std::uint32_t FGeneration = 0;
 };
 
