@@ -309,11 +309,13 @@ int PeakMemory(const std::string& path) {
     window.Control<QLineEdit>("ebxSuchen")->setText(QString::fromStdString(GeneratorProbes().searchText));
     window.form.btnSuchenClick();
     QCoreApplication::processEvents();
+    const long long afterSearch = StatusBytes("VmHWM");
     Reset(window);
     auto* description = window.Control<QPlainTextEdit>("ebxBeschreibung");
     description->setPlainText(description->toPlainText() + QStringLiteral("\nNachtrag"));
     window.form.btnUebernehmenClick();
     QCoreApplication::processEvents();
+    const long long afterApply = StatusBytes("VmHWM");
     const std::string exportPath = path + ".export.htm";
     window.answers.SetExportPath(exportPath);
     window.form.mnuExportierenClick();
@@ -329,9 +331,11 @@ int PeakMemory(const std::string& path) {
     }
     std::printf(
         "{\"name\": \"window-%s\", \"file\": \"%s\", \"file_bytes\": %llu, \"records\": %d, \"peak_rss_bytes\": %lld, "
-        "\"peak_rss_after_open_bytes\": %lld, \"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
+        "\"peak_rss_after_open_bytes\": %lld, \"peak_rss_after_search_bytes\": %lld, "
+        "\"peak_rss_after_apply_bytes\": %lld, \"rss_after_open_bytes\": %lld, \"peak_rss_before_open_bytes\": %lld}\n",
         name.c_str(), path.c_str(), static_cast<unsigned long long>(FileSize(path)),
-        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), afterOpen, residentAfterOpen, before);
+        window.form.DataSet().RecordCount(), StatusBytes("VmHWM"), afterOpen, afterSearch, afterApply,
+        residentAfterOpen, before);
     return 0;
 }
 
