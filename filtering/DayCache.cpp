@@ -56,10 +56,10 @@ ChoiceEntries DayCache::NewestFirst(const std::vector<std::uint32_t>& days, cons
     serials.reserve(days.size());
     for (std::uint32_t index : days) {
         Day& day = FDays[index];
-        if (!day.text) {
-            day.text = locale.FormatDate(platform::Date::FromSerial(day.serial));
+        if (day.textPlace == kNoText) {
+            SetText(day, locale.FormatDate(platform::Date::FromSerial(day.serial)));
         }
-        if (texts.Add(*day.text)) {
+        if (texts.Add(TextOf(day))) {
             serials.push_back(day.serial);
         }
     }
@@ -71,10 +71,21 @@ void DayCache::KeepOnly(const std::vector<std::uint32_t>& days) {
     kept.FGeneration = FGeneration;
     std::vector<std::uint32_t> ignored;
     for (std::uint32_t index : days) {
-        kept.Meet(platform::Date::FromSerial(FDays[index].serial), ignored);
-        kept.FDays.back().text = std::move(FDays[index].text);
+        const Day& day = FDays[index];
+        kept.Meet(platform::Date::FromSerial(day.serial), ignored);
+        if (day.textPlace != kNoText) {
+            kept.SetText(kept.FDays.back(), TextOf(day));
+        }
     }
     *this = std::move(kept);
+}
+
+void DayCache::SetText(Day& day, std::string_view text) {
+    const char* const kTooMuch = "too much date text for a choice list";
+    day.textPlace = CheckedPlace(FTexts.size(), kTooMuch);
+    day.textLength = CheckedPlace(text.size(), kTooMuch);
+    CheckedPlace(FTexts.size() + text.size(), kTooMuch);
+    FTexts.append(text);
 }
 
 }  // namespace filtering

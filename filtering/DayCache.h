@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filtering/CheckedPlace.h"
@@ -30,7 +31,7 @@ public:
             HashOf(serial), [&](std::uint32_t index) { return FDays[index].serial == serial; },
             [&] {
                 const std::uint32_t index = CheckedPlace(FDays.size(), "too many days for a choice list");
-                FDays.push_back({.serial = serial, .met = 0, .text = {}});
+                FDays.push_back({.serial = serial, .met = 0, .textPlace = kNoText, .textLength = 0});
                 return index;
             });
     }
@@ -54,16 +55,25 @@ public:
     void KeepOnly(const std::vector<std::uint32_t>& days);
 
 private:
+    static constexpr std::uint32_t kNoText = std::numeric_limits<std::uint32_t>::max();
+
     struct Day {
         std::int32_t serial;
         std::uint32_t met;
-        std::optional<std::string> text;  // made when first listed
+        std::uint32_t textPlace;  // in FTexts, kNoText until the day is first listed
+        std::uint32_t textLength;
     };
+
+    std::string_view TextOf(const Day& day) const {
+        return std::string_view(FTexts).substr(day.textPlace, day.textLength);
+    }
+    void SetText(Day& day, std::string_view text);
 
     // Serials of nearby days differ in the low bits only; the multiplication spreads them.
     static std::uint32_t HashOf(std::int32_t serial) { return static_cast<std::uint32_t>(serial) * 0x9E3779B1U; }
 
     std::vector<Day> FDays;
+    std::string FTexts;          // the date texts made, end to end
     platform::HashIndex FIndex;  // indices in FDays
     std::uint32_t FGeneration = 0;
 };
