@@ -23,15 +23,16 @@ struct ChoiceLists {
 struct SharedChoiceLists {
     std::shared_ptr<const ChoiceEntries> dates, categories, keywords;
 
+    // The lists as strings of their own, as CollectChoiceLists gives them.
     operator ChoiceLists() const;
 };
 
 // Collects the three lists like CollectChoiceLists and keeps, from one call to the next, what
-// depends only on the texts and the locale: every category and keyword text met, with its
-// collation key and its place among the keys, and every day met, with its date text; and, for the
-// register it last collected from, how often each value occurs and where it was met first. The
-// lists are exactly those of CollectChoiceLists, but a text's key is made only once, and after
-// one record stored or deleted (see NoteLeaving) only that record is read. Keep one builder
+// depends only on the texts and the locale: every category and keyword text met, with its place
+// in the collation order once it stood in a list, and every day met, with its date text; and,
+// for the register it last collected from, how often each value occurs and where it was met
+// first. The lists are exactly those of CollectChoiceLists, but a text is put into the order only
+// once, and after one record stored or deleted (see NoteLeaving) only that record is read. Keep one builder
 // per window and use it with one locale; a call with another LocaleServices object starts
 // afresh. What is kept is cut back to the last call's texts and days once it grows to more than
 // four times as many.

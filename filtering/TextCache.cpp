@@ -16,9 +16,7 @@ void TextCache::NextGeneration() {
             head.categoryMet = 0;
             SetHead(entry.place, head);
         }
-        for (KeywordClass& keywordClass : FClasses) {
-            keywordClass.met = 0;
-        }
+        std::fill(FClassMet.begin(), FClassMet.end(), 0);
         FGeneration = 1;
     }
 }
@@ -126,16 +124,17 @@ std::uint32_t TextCache::Find(std::string_view text, std::uint32_t hash) {
         });
 }
 
-std::uint32_t TextCache::ClassOf(std::string_view text) {
+std::uint32_t TextCache::ClassPlaceOf(std::string_view text) {
     return FClassIndex.FindOrAdd(
-        FoldedHash(text),
-        [&](std::uint32_t keywordClass) { return SameText<true>(TextOfPlace(FClasses[keywordClass].place), text); },
+        FoldedHash(text), [&](std::uint32_t place) { return SameText<true>(TextOfPlace(place), text); },
         [&] {
-            const std::uint32_t keywordClass = CheckedPlace(FClasses.size(), "too many keywords for a choice list");
-            // The text may stand in the cache already, as a category or another class's text.
+            const std::uint32_t keywordClass = CheckedPlace(FClassMet.size(), "too many keywords for a choice list");
+            // The text may stand in the cache already, as a category, but without a class: one
+            // of its class would have been found.
             const std::uint32_t place = Find(text, ExactHash(text));
-            FClasses.push_back({.place = place, .met = 0});
-            return keywordClass;
+            FClassMet.push_back(0);
+            SetKeywordClass(place, keywordClass);
+            return place;
         });
 }
 

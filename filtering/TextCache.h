@@ -66,17 +66,16 @@ public:
             if (text.empty()) {
                 return;
             }
-            const std::uint32_t keywordClass = ClassOf(text);
+            const std::uint32_t classPlace = ClassPlaceOf(text);
+            const std::uint32_t keywordClass = HeadAt(classPlace).keywordClass;
             std::uint32_t entry = kNone;
-            if (FClasses[keywordClass].met != FGeneration) {
-                FClasses[keywordClass].met = FGeneration;
-                const std::uint32_t place = Find(text, ExactHash(text));
-                Head head = HeadAt(place);
-                if (head.keywordClass == kNone) {
-                    head.keywordClass = keywordClass;
-                    SetHead(place, head);
-                }
-                entry = head.entry;
+            if (FClassMet[keywordClass] != FGeneration) {
+                FClassMet[keywordClass] = FGeneration;
+                // Mostly the spelling that made the class.
+                const std::uint32_t place =
+                    SameText<false>(TextOfPlace(classPlace), text) ? classPlace : Find(text, ExactHash(text));
+                SetKeywordClass(place, keywordClass);
+                entry = HeadAt(place).entry;
                 met.push_back(entry);
             }
             each(entry, keywordClass);
@@ -92,14 +91,12 @@ public:
     // The keyword class of an entry's text, made when the text is new to the keywords.
     std::uint32_t KeywordClassOf(std::uint32_t entry) {
         const std::uint32_t place = FEntries[entry].place;
-        Head head = HeadAt(place);
-        if (head.keywordClass == kNone) {
-            head.keywordClass = ClassOf(TextOfPlace(place));
-            SetHead(place, head);
+        if (HeadAt(place).keywordClass == kNone) {
+            SetKeywordClass(place, HeadAt(ClassPlaceOf(TextOfPlace(place))).keywordClass);
         }
-        return head.keywordClass;
+        return HeadAt(place).keywordClass;
     }
-    std::size_t KeywordClassCount() const { return FClasses.size(); }
+    std::size_t KeywordClassCount() const { return FClassMet.size(); }
 
     std::string_view TextAt(std::uint32_t entry) const { return TextOfPlace(FEntries[entry].place); }
 
@@ -123,17 +120,17 @@ private:
         bool ordered;         // in FOrder, or in FUnordered on its way there
     };
 
-    struct KeywordClass {
-        std::uint32_t place;  // of the text that made the class, for comparing
-        std::uint32_t met;    // the generation that last met it
-    };
-
     Head HeadAt(std::uint32_t place) const {
         Head head;
         std::memcpy(&head, FTexts.data() + place, sizeof head);
         return head;
     }
     void SetHead(std::uint32_t place, const Head& head) { std::memcpy(FTexts.data() + place, &head, sizeof head); }
+    void SetKeywordClass(std::uint32_t place, std::uint32_t keywordClass) {
+        Head head = HeadAt(place);
+        head.keywordClass = keywordClass;
+        SetHead(place, head);
+    }
     std::string_view TextOfPlace(std::uint32_t place) const {
         return std::string_view(FTexts).substr(place + sizeof(Head), HeadAt(place).length);
     }
@@ -151,9 +148,11 @@ private:
     // The place of the Head of `text` (hashed by ExactHash), added when new.
     std::uint32_t Find(std::string_view text, std::uint32_t hash);
 
-    // The keyword class of a non-empty text: that of a text equal to it but for the case of A to
-    // Z, or a new one made by the text, which is added when new.
-    std::uint32_t ClassOf(std::string_view text);
+    // The place of the text that made the keyword class of a non-empty text (equal to it but for
+    // the case of A to Z), whose Head holds the class; when there is none, the text, added when
+    // new, makes one. The index holds these places, so that finding a class reads its text and
+    // the class together.
+    std::uint32_t ClassPlaceOf(std::string_view text);
 
     // Copies an entry of `from`, ordered or not, but unmet and without keyword class; returns the
     // new entry.
@@ -167,9 +166,9 @@ private:
 
     std::string FTexts;  // each text behind its Head
     std::vector<Entry> FEntries;
-    platform::HashIndex FIndex;  // places in FTexts
-    std::vector<KeywordClass> FClasses;
-    platform::HashIndex FClassIndex;        // keyword classes by their folded hash
+    platform::HashIndex FIndex;             // places in FTexts
+    std::vector<std::uint32_t> FClassMet;   // by keyword class, the generation that last met it
+    platform::HashIndex FClassIndex;        // places of the texts that made the classes, by folded hash
     std::vector<std::uint32_t> FOrder;      // the ordered entries by collation key
     std::vector<std::uint8_t> FStep;        // beside FOrder: 1 where the key is greater than the one before
     std::vector<std::uint32_t> FUnordered;  // to be ordered, not yet in FOrder
