@@ -7,7 +7,7 @@
 
 void TformMain::mnuExportierenClick() {
     platform::RunGuarded(FDialogs, [&] {
-        std::vector<exporter::ExportRow> rows;
+        exporter::ExportRows rows;
         // The walk through the records in view drops a pending new record; it is begun again
         // afterwards (also before a date error is shown), since the boxes still show it.
         app::KeepingPendingRecord(cds1, [&] { rows = exporter::CollectExportRows(cds1, FLocale); });

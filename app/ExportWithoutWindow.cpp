@@ -19,7 +19,7 @@ int ExportWithoutWindow(const ExportRequest& request, const platform::LocaleServ
             cds1.SetFilter(*request.filter);
             cds1.SetFiltered(true);
         }
-        const std::vector<exporter::ExportRow> rows = exporter::CollectExportRows(cds1, locale);
+        const exporter::ExportRows rows = exporter::CollectExportRows(cds1, locale);
         exporter::CheckExportTarget(request.target, request.registerFile);
         exporter::WriteHtmlExport(request.target, rows);
         return 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,16 +99,20 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Every record as an export row, in register order; records without a date get the empty text.
-// The rows point into `image`.
-std::vector<exporter::ExportRow> ExportRowsOf(const reg::RegisterImage& image) {
-    const auto text = [](const reg::TextValue& value) { return value ? std::string_view(*value) : std::string_view(); };
+// The rows point into `image` and into `dates`, which a deque leaves where they are.
+struct ImageRows {
+    std::deque<std::string> dates;
     std::vector<exporter::ExportRow> rows;
-    rows.reserve(image.records.size());
+};
+
+void ExportRowsOf(const reg::RegisterImage& image, ImageRows& out) {
+    const auto text = [](const reg::TextValue& value) { return value ? std::string_view(*value) : std::string_view(); };
+    out.rows.reserve(image.records.size());
     for (const reg::Record& record : image.records) {
-        rows.push_back({record.Datum ? GermanLocale().FormatDate(*record.Datum) : std::string(), text(record.Speziell),
-                        text(record.Titel), text(record.Beschreibung)});
+        const std::string_view date =
+            record.Datum ? std::string_view(out.dates.emplace_back(GermanLocale().FormatDate(*record.Datum))) : "";
+        out.rows.push_back({date, text(record.Speziell), text(record.Titel), text(record.Beschreibung)});
     }
-    return rows;
 }
 
 benchmark::internal::Benchmark* Add(const std::string& work, const std::string& side, int records,
@@ -298,16 +303,19 @@ void TitleReadingVector(benchmark::State& state, int records) {
 }
 
 void ExportOurs(benchmark::State& state, int records) {
-    const auto rows = ExportRowsOf(Image(records));
+    ImageRows rows;
+    ExportRowsOf(Image(records), rows);
     const std::string path = BenchFile("export-ours-" + std::to_string(records) + ".htm");
     for (auto _ : state) {
-        exporter::WriteHtmlExport(path, rows);
+        exporter::WriteHtmlExport(path, rows.rows);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
 }
 
 void ExportWrite(benchmark::State& state, int records) {
-    const std::string bytes = exporter::BuildHtmlDocument(ExportRowsOf(Image(records)));
+    ImageRows rows;
+    ExportRowsOf(Image(records), rows);
+    const std::string bytes = exporter::BuildHtmlDocument(rows.rows);
     const std::string path = BenchFile("export-peer-" + std::to_string(records) + ".htm");
     for (auto _ : state) {
         WriteOnce(path, bytes, false);
@@ -322,10 +330,10 @@ void ExportRowsOurs(benchmark::State& state, int records) {
     reg::Register cds1(GermanLocale());
     cds1.Open(std::move(dated));
     cds1.SetRecNo(cds1.RecordCount());
-    std::vector<exporter::ExportRow> rows;
+    exporter::ExportRows rows;
     for (auto _ : state) {
         rows = exporter::CollectExportRows(cds1, GermanLocale());
-        benchmark::DoNotOptimize(rows.data());
+        benchmark::DoNotOptimize(rows.begin());
     }
     state.counters["rows"] = static_cast<double>(rows.size());
 }

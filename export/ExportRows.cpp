@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "filtering/SelectionSort.h"
@@ -14,6 +17,15 @@ namespace {
 
 // Below this many rows a core of its own costs more than it saves.
 constexpr std::size_t kRowsPerCore = 16384;
+
+// Records are read in date order, a jump in memory for each: they are asked for this many rows
+// ahead, so that a core waits for several at once.
+constexpr std::size_t kPrefetchDistance = 8;
+
+// A day list as dense as this is a table by serial; a sparser one is searched.
+constexpr std::int64_t kDenseDaysSlack = 65536;
+
+static_assert(std::is_trivially_destructible_v<ExportRow>, "rows are freed without being destroyed");
 
 ExportError InvalidDate(const std::string& text) {
     return ExportError("'" + text + "' is not a valid date");
@@ -34,18 +46,14 @@ class RowDays {
 public:
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    // The number of `serial`'s day, and whether it is new.
-    std::pair<std::uint32_t, bool> Add(std::int32_t serial) {
+    void Add(std::int32_t serial) {
         const auto [entry, added] = FIndex.try_emplace(serial, static_cast<std::uint32_t>(FSerials.size()));
         if (added) {
             FSerials.push_back(serial);
         }
         FOfRow.push_back(entry->second);
-        return {entry->second, added};
     }
     void AddUndated() { FOfRow.push_back(kNone); }
-
-    const std::vector<std::uint32_t>& OfRow() const { return FOfRow; }
 
     // The order the selection of the latest date leaves the rows in: result[i] is the row that
     // ends at i. Throws the error of the first undated row it reads when two or more rows are
@@ -86,7 +94,81 @@ private:
     std::vector<std::uint32_t> FOfRow;
 };
 
+// What the first read of the records found: the days' range and the first record without one.
+struct DaysSeen {
+    std::int32_t earliest = INT32_MAX, latest = INT32_MIN;
+    std::size_t firstUndated = SIZE_MAX;
+
+    void Join(const DaysSeen& other) {
+        earliest = std::min(earliest, other.earliest);
+        latest = std::max(latest, other.latest);
+        firstUndated = std::min(firstUndated, other.firstUndated);
+    }
+};
+
+// The rank of each day among the distinct days of the rows, 0 the latest, and the days by rank.
+class DayRanks {
+public:
+    // `serials` are the rows' days, every row dated; they lie in [seen.earliest, seen.latest].
+    DayRanks(std::span<const std::uint32_t> serials, const DaysSeen& seen) : FEarliest(seen.earliest) {
+        const std::int64_t width = std::int64_t{seen.latest} - seen.earliest + 1;
+        if (width <= 2 * static_cast<std::int64_t>(serials.size()) + kDenseDaysSlack) {
+            FRankOf.assign(static_cast<std::size_t>(width), 0);
+            for (std::uint32_t serial : serials) {
+                FRankOf[Offset(serial)] = 1;
+            }
+            for (std::size_t offset = FRankOf.size(); offset-- > 0;) {
+                if (FRankOf[offset] != 0) {
+                    FRankOf[offset] = static_cast<std::uint32_t>(FByRank.size());
+                    FByRank.push_back(static_cast<std::int32_t>(offset) + FEarliest);
+                }
+            }
+        } else {
+            for (std::uint32_t serial : serials) {
+                FByRank.push_back(static_cast<std::int32_t>(serial));
+            }
+            std::sort(FByRank.begin(), FByRank.end(), std::greater<>());
+            FByRank.erase(std::unique(FByRank.begin(), FByRank.end()), FByRank.end());
+        }
+    }
+
+    std::uint32_t Rank(std::uint32_t serial) const {
+        if (!FRankOf.empty()) {
+            return FRankOf[Offset(serial)];
+        }
+        const auto found =
+            std::lower_bound(FByRank.begin(), FByRank.end(), static_cast<std::int32_t>(serial), std::greater<>());
+        return static_cast<std::uint32_t>(found - FByRank.begin());
+    }
+
+    // The serials of the days, the latest first.
+    const std::vector<std::int32_t>& ByRank() const { return FByRank; }
+
+private:
+    std::size_t Offset(std::uint32_t serial) const {
+        return static_cast<std::size_t>(std::int64_t{static_cast<std::int32_t>(serial)} - FEarliest);
+    }
+
+    std::int32_t FEarliest;
+    std::vector<std::uint32_t> FRankOf;
+    std::vector<std::int32_t> FByRank;
+};
+
+std::string_view Text(const reg::TextValue& value) {
+    return value ? *value : std::string_view();
+}
+
 }  // namespace
+
+ExportRow* ExportRows::Allocate(std::size_t count) {
+    FRows.reset(static_cast<ExportRow*>(::operator new(count * sizeof(ExportRow))));
+    FCount = count;
+    return FRows.get();
+}
+
+void ExportRows::Release::operator()(ExportRow* rows) const {
+    ::operator delete(rows);
+}
 
 void SortRowsByDate(std::vector<ExportRow>& rows, const platform::LocaleServices& locale) {
     if (rows.size() < 2) {
@@ -100,86 +182,109 @@ void SortRowsByDate(std::vector<ExportRow>& rows, const platform::LocaleServices
             days.AddUndated();
         }
     }
-    const std::vector<std::size_t> order = days.SelectionOrder([&](std::size_t row) { return rows[row].datum; });
+    const std::vector<std::size_t> order =
+        days.SelectionOrder([&](std::size_t row) { return std::string(rows[row].datum); });
     std::vector<ExportRow> sorted;
     sorted.reserve(rows.size());
     for (std::size_t index : order) {
-        sorted.push_back(std::move(rows[index]));
+        sorted.push_back(rows[index]);
     }
     rows = std::move(sorted);
 }
 
-std::vector<ExportRow> CollectExportRows(reg::Register& records, const platform::LocaleServices& locale) {
+ExportRows CollectExportRows(reg::Register& records, const platform::LocaleServices& locale) {
     const int n = records.RecordCount();
-    std::vector<ExportRow> rows;
+    ExportRows result;
     if (n <= 0) {
-        return rows;
+        return result;
     }
     const int remembered = records.RecNo();
     // Walking positions 1..n would leave an open edit at the first step and the last record
     // current at the end; one jump to n does both, and the rows are then read directly.
     records.SetRecNo(n);
 
-    // The count only changes under the jump when an edit with written fields is left, which
-    // the program never does; a missing record would read as empty texts.
+    // One read of the records in view: where each is and its day. The count only changes under
+    // the jump when an edit with written fields is left, which the program never does; a
+    // missing record would read as empty texts.
     static const reg::Record kNoRecord;
     const auto count = static_cast<std::size_t>(n);
-    std::vector<const reg::Record*> inView(count);
-    std::vector<std::optional<platform::Date>> dates(count);
+    const auto inView = std::make_unique_for_overwrite<const reg::Record*[]>(count);
+    // Each row's day as its serial, then as its day's rank.
+    std::vector<std::uint32_t> keys(count);
+    DaysSeen seen;
+    std::mutex seenMutex;
     platform::ForEachChunk(count, kRowsPerCore, [&](std::size_t begin, std::size_t end) {
+        DaysSeen chunk;
         for (std::size_t i = begin; i < end; ++i) {
             const reg::Record* found = records.RecordAt(static_cast<int>(i) + 1);
-            inView[i] = found != nullptr ? found : &kNoRecord;
-            dates[i] = inView[i]->Datum;
+            const reg::Record& record = found != nullptr ? *found : kNoRecord;
+            inView[i] = &record;
+            if (record.Datum) {
+                const std::int32_t serial = record.Datum->Serial();
+                keys[i] = static_cast<std::uint32_t>(serial);
+                chunk.earliest = std::min(chunk.earliest, serial);
+                chunk.latest = std::max(chunk.latest, serial);
+            } else {
+                chunk.firstUndated = std::min(chunk.firstUndated, i);
+            }
         }
+        const std::lock_guard lock(seenMutex);
+        seen.Join(chunk);
     });
-    RowDays days;
-    // Each day is formatted once. The order compares the record's own day, which is what its
-    // date text reads back as.
-    std::vector<std::string> dayTexts;
-    for (const std::optional<platform::Date>& date : dates) {
-        if (!date) {
-            days.AddUndated();
-        } else if (days.Add(date->Serial()).second) {
-            dayTexts.push_back(locale.FormatDate(*date));
-        }
-    }
 
     // The position comes back before the rows are ordered, so a date error leaves the record
     // current that the window still shows.
     records.SetRecNo(remembered);
-    std::vector<std::size_t> order;
-    try {
+    if (seen.firstUndated != SIZE_MAX) {
         // Only a record without a date has a day that cannot be read, and its text is empty.
-        order = days.SelectionOrder([](std::size_t) { return std::string(); });
-    } catch (const ExportError& error) {
-        const auto undated = std::find(days.OfRow().begin(), days.OfRow().end(), RowDays::kNone);
-        const reg::Record* record = records.RecordAt(static_cast<int>(undated - days.OfRow().begin()) + 1);
-        if (undated == days.OfRow().end() || record == nullptr) {
-            throw;
+        if (count >= 2) {
+            const reg::Record* record = records.RecordAt(static_cast<int>(seen.firstUndated) + 1);
+            if (record == nullptr) {
+                throw InvalidDate("");
+            }
+            throw UndatedRecordError(InvalidDate("").what(), record->ID, record->Titel.value_or(""));
         }
-        throw UndatedRecordError(error.what(), record->ID, record->Titel.value_or(""));
+        ::new (result.Allocate(1))
+            ExportRow{"", Text(inView[0]->Speziell), Text(inView[0]->Titel), Text(inView[0]->Beschreibung)};
+        return result;
     }
 
-    // The rows are made once, in their order: moving rows of a million records costs more than
-    // the order itself. Reading the records in date order is a jump in memory for each; several
-    // cores wait for them side by side.
-    const auto text = [](const reg::TextValue& value) { return value ? std::string_view(*value) : std::string_view(); };
-    rows.resize(order.size());
-    platform::ForEachChunk(order.size(), kRowsPerCore, [&](std::size_t begin, std::size_t end) {
+    const DayRanks days(keys, seen);
+    platform::ForEachChunk(count, kRowsPerCore, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const reg::Record& record = *inView[order[i]];
-            const std::uint32_t day = days.OfRow()[order[i]];
-            ExportRow& row = rows[i];
-            if (day != RowDays::kNone) {
-                row.datum = dayTexts[day];
-            }
-            row.speziell = text(record.Speziell);
-            row.titel = text(record.Titel);
-            row.beschreibung = text(record.Beschreibung);
+            keys[i] = days.Rank(keys[i]);
         }
     });
-    return rows;
+    // Each day is formatted once; the rows' dates point into these texts. The order compares the
+    // record's own day, which is what its date text reads back as.
+    std::vector<std::size_t> dayStarts;
+    for (const std::int32_t serial : days.ByRank()) {
+        dayStarts.push_back(result.FDayTexts.size());
+        const std::string text = locale.FormatDate(platform::Date::FromSerial(serial));
+        result.FDayTexts.insert(result.FDayTexts.end(), text.begin(), text.end());
+    }
+    dayStarts.push_back(result.FDayTexts.size());
+    const auto dayText = [&](std::uint32_t rank) {
+        return std::string_view(result.FDayTexts.data() + dayStarts[rank], dayStarts[rank + 1] - dayStarts[rank]);
+    };
+
+    const std::vector<std::size_t> order =
+        filtering::SelectionSortOrderOfRanks(keys, static_cast<std::uint32_t>(days.ByRank().size()));
+
+    // The rows are made once, in their order, each where it stays. Reading the records in date
+    // order is a jump in memory for each; several cores wait for them side by side.
+    ExportRow* const rows = result.Allocate(count);
+    platform::ForEachChunk(count, kRowsPerCore, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kPrefetchDistance < end) {
+                __builtin_prefetch(inView[order[i + kPrefetchDistance]]);
+            }
+            const reg::Record& record = *inView[order[i]];
+            ::new (rows + i) ExportRow{dayText(keys[order[i]]), Text(record.Speziell), Text(record.Titel),
+                                       Text(record.Beschreibung)};
+        }
+    });
+    return result;
 }
 
 }  // namespace exporter

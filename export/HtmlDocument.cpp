@@ -111,7 +111,7 @@ void AppendHead(std::string& out) {
 
 // The rows k = high-1 down to low: earliest date first; the class goes by the row's number, not
 // by its place in the document. `scratch` is reused from cell to cell.
-void AppendRows(const std::vector<ExportRow>& rows, std::size_t high, std::size_t low, std::string& out,
+void AppendRows(std::span<const ExportRow> rows, std::size_t high, std::size_t low, std::string& out,
                 std::string& scratch) {
     for (std::size_t k = high; k-- > low;) {
         if (k >= kPrefetchDistance) {
@@ -138,7 +138,7 @@ void AppendFoot(std::string& out, std::string_view productUrl) {
     AppendLine(out, R"(<!--  ##  ##   Code-Design by Quirmo | "Tavrek"   ##  ##  //-->)");
 }
 
-std::size_t TextBytes(const std::vector<ExportRow>& rows) {
+std::size_t TextBytes(std::span<const ExportRow> rows) {
     std::size_t text = 0;
     for (const ExportRow& row : rows) {
         text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
@@ -151,7 +151,7 @@ constexpr std::size_t kRowMarkup = 256;
 
 }  // namespace
 
-std::string BuildHtmlDocument(const std::vector<ExportRow>& rows, std::string_view productUrl) {
+std::string BuildHtmlDocument(std::span<const ExportRow> rows, std::string_view productUrl) {
     // Reserved once up front: the document of a large register runs to a hundred megabytes and
     // must not be copied while it grows. Latin-1 takes no more bytes than UTF-8 except for
     // references and the marked-up line breaks; the slack covers those without a counting pass
@@ -181,12 +181,12 @@ std::string IoErrorText(int errorCode) {
     }
 }
 
-void WriteHtmlExport(const std::string& path, const std::vector<ExportRow>& rows, std::string_view productUrl) {
-    // Written while it is made, in pieces of about a megabyte made on several cores: the document
+void WriteHtmlExport(const std::string& path, std::span<const ExportRow> rows, std::string_view productUrl) {
+    // Written while it is made, in pieces of half a megabyte made on several cores: the document
     // of a large register is never held whole, its memory never has to be fetched fresh from the
     // system, and the disk starts on it while the rest is made. A piece is some rows; their
     // number follows from the rows' mean size, which over hundreds of rows varies little.
-    constexpr std::size_t kPiece = 1 << 20;
+    constexpr std::size_t kPiece = 1 << 19;
     const std::size_t n = rows.size();
     const std::size_t rowBytes = n == 0 ? kRowMarkup : kRowMarkup + TextBytes(rows) / n;
     const std::size_t rowsPerPiece = std::max<std::size_t>(1, kPiece / rowBytes);

@@ -7,6 +7,12 @@ namespace filtering {
 
 std::vector<std::size_t> SelectionSortOrderOfRanks(const std::vector<std::uint32_t>& ranks, std::uint32_t rankLimit) {
     const std::size_t n = ranks.size();
+    if (n > UINT32_MAX) {
+        throw std::invalid_argument("too many elements to order");
+    }
+    // Indexes of four bytes: at a million elements the work is reading and writing these arrays
+    // out of order, and half the bytes fit the cache twice as well.
+    using Index = std::uint32_t;
     // The elements by rank, and within a rank by index: a counting sort.
     std::vector<std::size_t> groupStart(static_cast<std::size_t>(rankLimit) + 1, 0);
     for (std::uint32_t rank : ranks) {
@@ -18,9 +24,9 @@ std::vector<std::size_t> SelectionSortOrderOfRanks(const std::vector<std::uint32
     for (std::size_t rank = 1; rank < groupStart.size(); ++rank) {
         groupStart[rank] += groupStart[rank - 1];
     }
-    std::vector<std::size_t> byRank(n);
+    std::vector<Index> byRank(n);
     for (std::size_t i = 0; i < n; ++i) {
-        byRank[groupStart[ranks[i]]++] = i;
+        byRank[groupStart[ranks[i]]++] = static_cast<Index>(i);
     }
 
     // The sort itself, exchange for exchange. Step j picks the first element of least rank among
@@ -29,32 +35,30 @@ std::vector<std::size_t> SelectionSortOrderOfRanks(const std::vector<std::uint32
     // element of the rank is only ever moved as the one at j, and that is the first of its rank,
     // so it is the pick. Earlier exchanges have moved others, so those positions are tracked.
     std::vector<std::size_t> atPosition(n);
-    std::vector<std::size_t> positionOf(n);
+    std::vector<Index> positionOf(n);
     for (std::size_t i = 0; i < n; ++i) {
         atPosition[i] = i;
-        positionOf[i] = i;
+        positionOf[i] = static_cast<Index>(i);
     }
-    std::size_t j = 0;
-    for (std::size_t first = 0; first < n;) {
-        std::size_t end = first + 1;
-        while (end < n && ranks[byRank[end]] == ranks[byRank[first]]) {
-            ++end;
+    // The fill above moved groupStart[rank] to the end of the rank's elements in byRank, which is
+    // where the next rank's begin.
+    for (std::size_t rank = 0, first = 0; rank < rankLimit; first = groupStart[rank++]) {
+        const std::size_t end = groupStart[rank];
+        const auto begin = byRank.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto stop = byRank.begin() + static_cast<std::ptrdiff_t>(end);
+        const auto byPosition = [&](Index a, Index b) { return positionOf[a] < positionOf[b]; };
+        if (end - first > 1 && !std::is_sorted(begin, stop, byPosition)) {
+            std::sort(begin, stop, byPosition);
         }
-        if (end - first > 1) {
-            std::sort(byRank.begin() + static_cast<std::ptrdiff_t>(first),
-                      byRank.begin() + static_cast<std::ptrdiff_t>(end),
-                      [&](std::size_t a, std::size_t b) { return positionOf[a] < positionOf[b]; });
-        }
-        for (std::size_t k = first; k < end; ++k, ++j) {
-            const std::size_t pick = byRank[k];
-            const std::size_t from = positionOf[pick];
+        for (std::size_t j = first; j < end; ++j) {
+            const Index pick = byRank[j];
+            const Index from = positionOf[pick];
             const std::size_t displaced = atPosition[j];
             atPosition[from] = displaced;
             positionOf[displaced] = from;
             atPosition[j] = pick;
-            positionOf[pick] = j;
+            positionOf[pick] = static_cast<Index>(j);
         }
-        first = end;
     }
     return atPosition;
 }

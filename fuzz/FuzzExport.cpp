@@ -51,7 +51,7 @@ std::vector<exporter::ExportRow> RowsOf(std::string_view input) {
     texts.resize((texts.size() + 3) / 4 * 4);
     std::vector<exporter::ExportRow> rows;
     for (std::size_t i = 0; i < texts.size(); i += 4) {
-        rows.push_back({std::string(texts[i]), texts[i + 1], texts[i + 2], texts[i + 3]});
+        rows.push_back({texts[i], texts[i + 1], texts[i + 2], texts[i + 3]});
     }
     return rows;
 }
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string scratch, again;
     for (const exporter::ExportRow& row : rows) {
-        for (const std::string_view text : {std::string_view(row.datum), row.speziell, row.titel, row.beschreibung}) {
+        for (const std::string_view text : {row.datum, row.speziell, row.titel, row.beschreibung}) {
             const std::string_view safe = exporter::SanitiseCellText(text, scratch);
             if (exporter::SanitiseCellText(safe, again) != safe) {
                 Fail("sanitising twice changes", std::string(safe));

@@ -1,9 +1,11 @@
 #include "export/ExportRows.h"
 #include "tests/support/GermanLocale.h"
+#include "tests/support/RowsWithTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace exporter {
@@ -165,7 +167,7 @@ TEST_F(CollectExportRowsTest, ReadsTheRecordsInViewInDateOrderAndRestoresThePosi
     FRegister.SetFiltered(true);
     FRegister.SetRecNo(2);
 
-    const std::vector<ExportRow> rows = CollectExportRows(FRegister, Locale());
+    const ExportRows rows = CollectExportRows(FRegister, Locale());
 
     EXPECT_THAT(rows,
                 ElementsAre(ExportRow{"02.01.2004", "", "zwei", ""}, ExportRow{"01.01.2004", "Bau", "eins", "a\r\nb"},
@@ -216,16 +218,16 @@ TEST_F(CollectExportRowsTest, LargeViewGivesTheRowsOfTheDateOrder) {
     FRegister.SetFiltered(true);
     FRegister.SetRecNo(5);
 
-    std::vector<ExportRow> expected;
+    testing_support::RowsWithTexts expected;
     for (const reg::Record& record : records) {
         if (record.Speziell == "Bau") {
-            expected.push_back(
-                {Locale().FormatDate(*record.Datum), *record.Speziell, *record.Titel, *record.Beschreibung});
+            expected.Add(Locale().FormatDate(*record.Datum), std::string(*record.Speziell), std::string(*record.Titel),
+                         std::string(*record.Beschreibung));
         }
     }
-    SortRowsByDate(expected, Locale());
+    SortRowsByDate(expected.rows, Locale());
 
-    EXPECT_TRUE(CollectExportRows(FRegister, Locale()) == expected);
+    EXPECT_TRUE(std::ranges::equal(CollectExportRows(FRegister, Locale()), expected.rows));
     EXPECT_EQ(FRegister.RecNo(), 5);
 }
 

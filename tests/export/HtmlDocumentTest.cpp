@@ -51,7 +51,8 @@ RowsWithTexts FourRecordsOfEachKind() {
     // The rows point into the register, which ends here.
     RowsWithTexts rows;
     for (const ExportRow& row : CollectExportRows(cds1, Locale())) {
-        rows.Add(row.datum, std::string(row.speziell), std::string(row.titel), std::string(row.beschreibung));
+        rows.Add(std::string(row.datum), std::string(row.speziell), std::string(row.titel),
+                 std::string(row.beschreibung));
     }
     return rows;
 }

@@ -26,7 +26,8 @@ struct RowsWithTexts {
     std::string_view Keep(std::string text) { return texts.emplace_back(std::move(text)); }
 
     exporter::ExportRow Row(std::string datum, std::string speziell, std::string titel, std::string beschreibung) {
-        return {std::move(datum), Keep(std::move(speziell)), Keep(std::move(titel)), Keep(std::move(beschreibung))};
+        return {Keep(std::move(datum)), Keep(std::move(speziell)), Keep(std::move(titel)),
+                Keep(std::move(beschreibung))};
     }
     void Add(std::string datum, std::string speziell, std::string titel, std::string beschreibung) {
         rows.push_back(Row(std::move(datum), std::move(speziell), std::move(titel), std::move(beschreibung)));
