@@ -204,12 +204,22 @@ TEST_F(CollectExportRowsTest, DateErrorNamesTheFirstRecordInViewWithoutADate) {
 
 // A register large enough for the records to be read on several cores: the rows are those of
 // the view in register order, put in date order as SortRowsByDate does (held to the literal
-// selection above).
-TEST_F(CollectExportRowsTest, LargeViewGivesTheRowsOfTheDateOrder) {
+// selection above). Days close together are looked up in a table, days far apart searched.
+struct LargeViewCase {
+    const char* name;
+    int firstYear, years;
+
+    friend void PrintTo(const LargeViewCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CollectLargeViewTest : public CollectExportRowsTest, public testing::WithParamInterface<LargeViewCase> {};
+
+TEST_P(CollectLargeViewTest, GivesTheRowsOfTheDateOrder) {
     std::mt19937 random(7);
     std::vector<reg::Record> records;
     for (std::int32_t id = 1; id <= 80000; ++id) {
-        records.push_back(Make(id, Day(2000 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 12), 1),
+        const int year = GetParam().firstYear + static_cast<int>(random() % static_cast<unsigned>(GetParam().years));
+        records.push_back(Make(id, Day(year, 1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 2)),
                                id % 2 == 0 ? "Bau" : "Sport", "Titel " + std::to_string(id),
                                "Text " + std::to_string(id)));
     }
@@ -230,6 +240,13 @@ TEST_F(CollectExportRowsTest, LargeViewGivesTheRowsOfTheDateOrder) {
     EXPECT_TRUE(std::ranges::equal(CollectExportRows(FRegister, Locale()), expected.rows));
     EXPECT_EQ(FRegister.RecNo(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spreads, CollectLargeViewTest,
+                         testing::Values(LargeViewCase{"DaysCloseTogether", 2000, 3},
+                                         LargeViewCase{"DaysFarApart", 1700, 700}),
+                         [](const testing::TestParamInfo<LargeViewCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CollectExportRowsTest, SingleRecordWithoutDateIsExported) {
     Open({Make(1, std::nullopt, "Bau", "eins")});
