@@ -333,7 +333,7 @@ void ExportRowsOurs(benchmark::State& state, int records) {
     exporter::ExportRows rows;
     for (auto _ : state) {
         rows = exporter::CollectExportRows(cds1, GermanLocale());
-        benchmark::DoNotOptimize(rows.begin());
+        benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows.size());
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <new>
-#include <type_traits>
+#include <span>
 #include <unordered_map>
 
 #include "filtering/SelectionSort.h"
@@ -18,14 +18,8 @@ namespace {
 // Below this many rows a core of its own costs more than it saves.
 constexpr std::size_t kRowsPerCore = 16384;
 
-// Records are read in date order, a jump in memory for each: they are asked for this many rows
-// ahead, so that a core waits for several at once.
-constexpr std::size_t kPrefetchDistance = 8;
-
 // A day list as dense as this is a table by serial; a sparser one is searched.
 constexpr std::int64_t kDenseDaysSlack = 65536;
-
-static_assert(std::is_trivially_destructible_v<ExportRow>, "rows are freed without being destroyed");
 
 ExportError InvalidDate(const std::string& text) {
     return ExportError("'" + text + "' is not a valid date");
@@ -160,14 +154,23 @@ std::string_view Text(const reg::TextValue& value) {
 
 }  // namespace
 
-ExportRow* ExportRows::Allocate(std::size_t count) {
-    FRows.reset(static_cast<ExportRow*>(::operator new(count * sizeof(ExportRow))));
-    FCount = count;
-    return FRows.get();
+ExportRow ExportRows::Row(std::size_t row) const {
+    const Compact& compact = FRows[row];
+    std::string_view datum;
+    if (compact.day != kNoDay) {
+        datum = {FDayTexts.data() + FDayStarts[compact.day], FDayStarts[compact.day + 1] - FDayStarts[compact.day]};
+    }
+    const reg::Record& record = *compact.record;
+    return {datum, Text(record.Speziell), Text(record.Titel), Text(record.Beschreibung)};
 }
 
-void ExportRows::Release::operator()(ExportRow* rows) const {
-    ::operator delete(rows);
+void ExportRows::PrefetchTexts(std::size_t row) const {
+    const reg::Record& record = *FRows[row].record;
+    for (const reg::TextValue* value : {&record.Speziell, &record.Titel, &record.Beschreibung}) {
+        if (*value) {
+            __builtin_prefetch((**value).data());
+        }
+    }
 }
 
 void SortRowsByDate(std::vector<ExportRow>& rows, const platform::LocaleServices& locale) {
@@ -244,8 +247,9 @@ ExportRows CollectExportRows(reg::Register& records, const platform::LocaleServi
             }
             throw UndatedRecordError(InvalidDate("").what(), record->ID, record->Titel.value_or(""));
         }
-        ::new (result.Allocate(1))
-            ExportRow{"", Text(inView[0]->Speziell), Text(inView[0]->Titel), Text(inView[0]->Beschreibung)};
+        result.FRows = std::make_unique_for_overwrite<ExportRows::Compact[]>(1);
+        result.FRows[0] = {inView[0], ExportRows::kNoDay};
+        result.FCount = 1;
         return result;
     }
 
@@ -257,31 +261,23 @@ ExportRows CollectExportRows(reg::Register& records, const platform::LocaleServi
     });
     // Each day is formatted once; the rows' dates point into these texts. The order compares the
     // record's own day, which is what its date text reads back as.
-    std::vector<std::size_t> dayStarts;
     for (const std::int32_t serial : days.ByRank()) {
-        dayStarts.push_back(result.FDayTexts.size());
+        result.FDayStarts.push_back(result.FDayTexts.size());
         const std::string text = locale.FormatDate(platform::Date::FromSerial(serial));
         result.FDayTexts.insert(result.FDayTexts.end(), text.begin(), text.end());
     }
-    dayStarts.push_back(result.FDayTexts.size());
-    const auto dayText = [&](std::uint32_t rank) {
-        return std::string_view(result.FDayTexts.data() + dayStarts[rank], dayStarts[rank + 1] - dayStarts[rank]);
-    };
+    result.FDayStarts.push_back(result.FDayTexts.size());
 
     const std::vector<std::size_t> order =
         filtering::SelectionSortOrderOfRanks(keys, static_cast<std::uint32_t>(days.ByRank().size()));
 
-    // The rows are made once, in their order, each where it stays. Reading the records in date
-    // order is a jump in memory for each; several cores wait for them side by side.
-    ExportRow* const rows = result.Allocate(count);
+    // The rows are made once, in their order, each where it stays; the document reads the
+    // records' texts as it writes them, on several cores.
+    result.FRows = std::make_unique_for_overwrite<ExportRows::Compact[]>(count);
+    result.FCount = count;
     platform::ForEachChunk(count, kRowsPerCore, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + kPrefetchDistance < end) {
-                __builtin_prefetch(inView[order[i + kPrefetchDistance]]);
-            }
-            const reg::Record& record = *inView[order[i]];
-            ::new (rows + i) ExportRow{dayText(keys[order[i]]), Text(record.Speziell), Text(record.Titel),
-                                       Text(record.Beschreibung)};
+            result.FRows[i] = {inView[order[i]], keys[order[i]]};
         }
     });
     return result;

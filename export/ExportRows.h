@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,44 +36,44 @@ private:
 };
 
 // One record's four cell texts, each pointing into texts that are not copied: a register holds
-// a hundred megabytes of them. Rows read from a register point into its records and into the
-// day texts their ExportRows holds, and are valid until the records change.
+// a hundred megabytes of them.
 struct ExportRow {
     std::string_view datum, speziell, titel, beschreibung;
     bool operator==(const ExportRow&) const = default;
 };
 
-// The rows of an export, with the texts of their days. Move-only: the rows point into it.
+// The rows of an export read from a register: for each row its record and its day, 16 bytes, the
+// cell texts read from the record when the row is asked for, and the day texts the dates point
+// into. Valid until the records change. Move-only: the dates point into it.
 class ExportRows {
 public:
-    using value_type = ExportRow;
-    using const_iterator = const ExportRow*;
-
     ExportRows() = default;
     ExportRows(ExportRows&&) noexcept = default;
     ExportRows& operator=(ExportRows&&) noexcept = default;
 
-    const ExportRow* begin() const { return FRows.get(); }
-    const ExportRow* end() const { return FRows.get() + FCount; }
     std::size_t size() const { return FCount; }
     bool empty() const { return FCount == 0; }
-    const ExportRow& operator[](std::size_t row) const { return FRows[row]; }
-    operator std::span<const ExportRow>() const { return {begin(), FCount}; }
+    ExportRow Row(std::size_t row) const;
+    // Asks for the memory row `row` reads, ahead of reading it; the record first, its texts once
+    // the record has come.
+    void PrefetchRecord(std::size_t row) const { __builtin_prefetch(FRows[row].record); }
+    void PrefetchTexts(std::size_t row) const;
 
 private:
     friend ExportRows CollectExportRows(reg::Register& records, const platform::LocaleServices& locale);
 
-    // Rows are only ever written once, on several cores, so their memory comes unwritten: a
-    // million rows are 64 MB that one thread would otherwise clear first.
-    // Room for `count` rows, not yet made; each is made in it with placement new.
-    ExportRow* Allocate(std::size_t count);
+    static constexpr std::uint32_t kNoDay = UINT32_MAX;
 
-    struct Release {
-        void operator()(ExportRow* rows) const;
+    // Without member initialisers, so that a million of them come unwritten: they are written
+    // once, on several cores.
+    struct Compact {
+        const reg::Record* record;
+        std::uint32_t day;
     };
 
     std::vector<char> FDayTexts;
-    std::unique_ptr<ExportRow[], Release> FRows;
+    std::vector<std::size_t> FDayStarts;
+    std::unique_ptr<Compact[]> FRows;
     std::size_t FCount = 0;
 };
 

@@ -94,14 +94,26 @@ void AppendCell(std::string& out, std::string_view stored, std::string& scratch)
 
 // The rows' texts lie apart on the heap, each a fresh miss of the cache when its row is written:
 // they are asked for a few rows ahead, their first bytes, which starts the processor's own
-// prefetching on the rest.
+// prefetching on the rest. Rows read from a register ask for their records further ahead still.
 constexpr std::size_t kPrefetchDistance = 4;
+constexpr std::size_t kRecordPrefetchDistance = 8;
 
-void Prefetch(const ExportRow& row) {
-    for (std::string_view text : {row.speziell, row.titel, row.beschreibung}) {
-        __builtin_prefetch(text.data());
+// Rows given as texts, read as the rows of a register are.
+class RowTexts {
+public:
+    explicit RowTexts(std::span<const ExportRow> rows) : FRows(rows) {}
+    std::size_t size() const { return FRows.size(); }
+    const ExportRow& Row(std::size_t row) const { return FRows[row]; }
+    void PrefetchRecord(std::size_t) const {}
+    void PrefetchTexts(std::size_t row) const {
+        for (std::string_view text : {FRows[row].speziell, FRows[row].titel, FRows[row].beschreibung}) {
+            __builtin_prefetch(text.data());
+        }
     }
-}
+
+private:
+    std::span<const ExportRow> FRows;
+};
 
 void AppendHead(std::string& out) {
     for (std::string_view line : kHead) {
@@ -111,13 +123,16 @@ void AppendHead(std::string& out) {
 
 // The rows k = high-1 down to low: earliest date first; the class goes by the row's number, not
 // by its place in the document. `scratch` is reused from cell to cell.
-void AppendRows(std::span<const ExportRow> rows, std::size_t high, std::size_t low, std::string& out,
-                std::string& scratch) {
+template <class Rows>
+void AppendRows(const Rows& rows, std::size_t high, std::size_t low, std::string& out, std::string& scratch) {
     for (std::size_t k = high; k-- > low;) {
-        if (k >= kPrefetchDistance) {
-            Prefetch(rows[k - kPrefetchDistance]);
+        if (k >= kRecordPrefetchDistance) {
+            rows.PrefetchRecord(k - kRecordPrefetchDistance);
         }
-        const ExportRow& row = rows[k];
+        if (k >= kPrefetchDistance) {
+            rows.PrefetchTexts(k - kPrefetchDistance);
+        }
+        const ExportRow row = rows.Row(k);
         AppendLine(out, k % 2 == 1 ? R"(    <tr class="tr1">)" : R"(    <tr class="tr2">)");
         AppendCell(out, row.datum, scratch);
         AppendCell(out, row.speziell, scratch);
@@ -138,25 +153,39 @@ void AppendFoot(std::string& out, std::string_view productUrl) {
     AppendLine(out, R"(<!--  ##  ##   Code-Design by Quirmo | "Tavrek"   ##  ##  //-->)");
 }
 
-std::size_t TextBytes(std::span<const ExportRow> rows) {
-    std::size_t text = 0;
-    for (const ExportRow& row : rows) {
-        text += row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
+std::size_t TextBytes(const ExportRow& row) {
+    return row.datum.size() + row.speziell.size() + row.titel.size() + row.beschreibung.size();
+}
+
+// The rows' mean text size, from at most about a thousand rows spread over them: a count of all
+// of them would read every record once more.
+template <class Rows>
+std::size_t MeanTextBytes(const Rows& rows) {
+    const std::size_t n = rows.size();
+    if (n == 0) {
+        return 0;
     }
-    return text;
+    const std::size_t step = std::max<std::size_t>(1, n / 1024);
+    std::size_t text = 0, counted = 0;
+    for (std::size_t k = 0; k < n; k += step, ++counted) {
+        text += TextBytes(rows.Row(k));
+    }
+    return text / counted;
 }
 
 // A row's markup and references beside its texts, generously.
 constexpr std::size_t kRowMarkup = 256;
 
-}  // namespace
-
-std::string BuildHtmlDocument(std::span<const ExportRow> rows, std::string_view productUrl) {
+template <class Rows>
+std::string BuildDocument(const Rows& rows, std::string_view productUrl) {
     // Reserved once up front: the document of a large register runs to a hundred megabytes and
     // must not be copied while it grows. Latin-1 takes no more bytes than UTF-8 except for
     // references and the marked-up line breaks; the slack covers those without a counting pass
     // (and costs nothing where it is not written to).
-    const std::size_t text = TextBytes(rows);
+    std::size_t text = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        text += TextBytes(rows.Row(k));
+    }
     std::string out;
     out.reserve(2048 + 4 * productUrl.size() + kRowMarkup * rows.size() + text + text / 4);
     std::string scratch;
@@ -165,6 +194,8 @@ std::string BuildHtmlDocument(std::span<const ExportRow> rows, std::string_view 
     AppendFoot(out, productUrl);
     return out;
 }
+
+}  // namespace
 
 std::string IoErrorText(int errorCode) {
     switch (errorCode) {
@@ -181,14 +212,17 @@ std::string IoErrorText(int errorCode) {
     }
 }
 
-void WriteHtmlExport(const std::string& path, std::span<const ExportRow> rows, std::string_view productUrl) {
+namespace {
+
+template <class Rows>
+void WriteExport(const std::string& path, const Rows& rows, std::string_view productUrl) {
     // Written while it is made, in pieces of half a megabyte made on several cores: the document
     // of a large register is never held whole, its memory never has to be fetched fresh from the
     // system, and the disk starts on it while the rest is made. A piece is some rows; their
     // number follows from the rows' mean size, which over hundreds of rows varies little.
     constexpr std::size_t kPiece = 1 << 19;
     const std::size_t n = rows.size();
-    const std::size_t rowBytes = n == 0 ? kRowMarkup : kRowMarkup + TextBytes(rows) / n;
+    const std::size_t rowBytes = kRowMarkup + MeanTextBytes(rows);
     const std::size_t rowsPerPiece = std::max<std::size_t>(1, kPiece / rowBytes);
     const std::size_t pieces = std::max<std::size_t>(1, (n + rowsPerPiece - 1) / rowsPerPiece);
     // Piece p holds the rows from place p * rowsPerPiece of the document on, which are the rows
@@ -216,6 +250,24 @@ void WriteHtmlExport(const std::string& path, std::span<const ExportRow> rows, s
         }
         throw ExportError(IoErrorText(error.code().value()));
     }
+}
+
+}  // namespace
+
+std::string BuildHtmlDocument(std::span<const ExportRow> rows, std::string_view productUrl) {
+    return BuildDocument(RowTexts(rows), productUrl);
+}
+
+std::string BuildHtmlDocument(const ExportRows& rows, std::string_view productUrl) {
+    return BuildDocument(rows, productUrl);
+}
+
+void WriteHtmlExport(const std::string& path, std::span<const ExportRow> rows, std::string_view productUrl) {
+    WriteExport(path, RowTexts(rows), productUrl);
+}
+
+void WriteHtmlExport(const std::string& path, const ExportRows& rows, std::string_view productUrl) {
+    WriteExport(path, rows, productUrl);
 }
 
 }  // namespace exporter

@@ -134,7 +134,9 @@ void MakePiecesInOrder(std::size_t count, const std::function<void(std::size_t p
         MakePiecesHere(count, make, sink);
         return;
     }
-    Pieces pieces(count, 2 * makers, make);
+    // A piece for each maker to make, one being written and one made ahead: the writer is the
+    // slower, so more would only hold memory.
+    Pieces pieces(count, makers + 2, make);
     {
         std::vector<std::jthread> threads;
         threads.reserve(makers);

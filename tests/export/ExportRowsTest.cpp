@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
 namespace exporter {
@@ -167,7 +166,8 @@ TEST_F(CollectExportRowsTest, ReadsTheRecordsInViewInDateOrderAndRestoresThePosi
     FRegister.SetFiltered(true);
     FRegister.SetRecNo(2);
 
-    const ExportRows rows = CollectExportRows(FRegister, Locale());
+    const ExportRows collected = CollectExportRows(FRegister, Locale());
+    const std::vector<ExportRow> rows = testing_support::AllRows(collected);
 
     EXPECT_THAT(rows,
                 ElementsAre(ExportRow{"02.01.2004", "", "zwei", ""}, ExportRow{"01.01.2004", "Bau", "eins", "a\r\nb"},
@@ -237,7 +237,7 @@ TEST_P(CollectLargeViewTest, GivesTheRowsOfTheDateOrder) {
     }
     SortRowsByDate(expected.rows, Locale());
 
-    EXPECT_TRUE(std::ranges::equal(CollectExportRows(FRegister, Locale()), expected.rows));
+    EXPECT_TRUE(testing_support::AllRows(CollectExportRows(FRegister, Locale())) == expected.rows);
     EXPECT_EQ(FRegister.RecNo(), 5);
 }
 
@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Spreads, CollectLargeViewTest,
 
 TEST_F(CollectExportRowsTest, SingleRecordWithoutDateIsExported) {
     Open({Make(1, std::nullopt, "Bau", "eins")});
-    EXPECT_THAT(CollectExportRows(FRegister, Locale()), ElementsAre(ExportRow{"", "Bau", "eins", ""}));
+    EXPECT_THAT(testing_support::AllRows(CollectExportRows(FRegister, Locale())),
+                ElementsAre(ExportRow{"", "Bau", "eins", ""}));
 }
 
 TEST_F(CollectExportRowsTest, EmptyViewGivesNoRows) {

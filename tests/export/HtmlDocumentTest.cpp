@@ -50,7 +50,8 @@ RowsWithTexts FourRecordsOfEachKind() {
     cds1.Open(std::move(image));
     // The rows point into the register, which ends here.
     RowsWithTexts rows;
-    for (const ExportRow& row : CollectExportRows(cds1, Locale())) {
+    const ExportRows collected = CollectExportRows(cds1, Locale());
+    for (const ExportRow& row : testing_support::AllRows(collected)) {
         rows.Add(std::string(row.datum), std::string(row.speziell), std::string(row.titel),
                  std::string(row.beschreibung));
     }

@@ -34,4 +34,13 @@ struct RowsWithTexts {
     }
 };
 
+// The rows read from a register, each with its texts as they are read.
+inline std::vector<exporter::ExportRow> AllRows(const exporter::ExportRows& rows) {
+    std::vector<exporter::ExportRow> all;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        all.push_back(rows.Row(row));
+    }
+    return all;
+}
+
 }  // namespace testing_support
