@@ -301,8 +301,8 @@ def build_rows(runs, memory, fresh, size):
         row.update(ours=session["peak_rss_bytes"], peer=session["file_bytes"], ratio=ratio,
                    met="yes" if ratio <= 1.5 else "NO", bytes=True,
                    note=f"after opening alone {session['peak_rss_after_open_bytes'] / session['file_bytes']:.2f}×"
-                   + (f", before the export {session['peak_rss_before_export_bytes'] / session['file_bytes']:.2f}×"
-                      if "peak_rss_before_export_bytes" in session else ""))
+                   + (f", before the export {session['peak_rss_after_apply_bytes'] / session['file_bytes']:.2f}×"
+                      if "peak_rss_after_apply_bytes" in session else ""))
     rows.append(row)
     tiny = memory.get("register-tiny")
     row = {"work": "memory per record beyond its texts, 5,000,000 tiny records", "peer_label": "—", "peer": None,
