@@ -1,8 +1,6 @@
 #include <QApplication>
 #include <QLocale>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "app/ProgramIcon.h"
 #include "app/SessionEnd.h"
 #include "app/TformMain.h"
+#include "platform/HeapSettings.h"
 #include "platform/LocaleServices.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFonts.h"
@@ -43,6 +42,7 @@ bool Answered(const app::CommandLine& commandLine, int& exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::SetUpHeap();
     // The command line is answered before Qt looks for a display, which it aborts without.
     int exitCode = 0;
     const app::CommandLine commandLine = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
@@ -58,10 +58,6 @@ int main(int argc, char** argv) {
         std::fputs(missing->c_str(), stderr);
         return 1;
     }
-
-    // Opening a register frees the previous one's strings just before it allocates as many
-    // again; handing that memory back to the system each time costs a page fault per page.
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvaro"));

@@ -39,6 +39,7 @@
 #include "bench/BenchData.h"
 #include "bench/ProcessStatus.h"
 #include "platform/DialogService.h"
+#include "platform/HeapSettings.h"
 
 namespace bench {
 namespace {
@@ -495,6 +496,7 @@ int FirstUse(const std::string& path, double mainStart) {
 
 int main(int argc, char** argv) {
     const double mainStart = bench::RealtimeSeconds();
+    platform::SetUpHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
