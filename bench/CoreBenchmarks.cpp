@@ -338,14 +338,21 @@ void ExportRowsOurs(benchmark::State& state, int records) {
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 
+// Read from a file, as the window's register is: the load keeps the texts together in file
+// order, where a register built in memory holds each text in a block of its own, scattered over
+// the heap, which an export reading a million of them in date order would pay for.
 reg::Register& DatedRegister(int records) {
     static std::map<int, std::unique_ptr<reg::Register>> registers;
     auto& slot = registers[records];
     if (!slot) {
         reg::RegisterImage dated = Image(records);
         std::erase_if(dated.records, [](const reg::Record& record) { return !record.Datum; });
+        const std::string file = BenchFile("export-rows-register-" + std::to_string(records) + ".xml");
+        reg::Register built(GermanLocale());
+        built.Open(std::move(dated));
+        built.SaveToFile(file);
         slot = std::make_unique<reg::Register>(GermanLocale());
-        slot->Open(std::move(dated));
+        slot->LoadFromFile(file);
         slot->SetRecNo(slot->RecordCount());
     }
     return *slot;
