@@ -389,12 +389,7 @@ def run_inner(program, register_file):
             problems.append(f"the program ended during the walk with status {proc.returncode}")
     finally:
         if proc.poll() is None:
-            proc.terminate()
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            polling.stop(proc, 5)
         if problems:
             log.seek(0)
             output = log.read().decode(errors="replace").strip()

@@ -1,6 +1,7 @@
 """Waiting for a desktop to answer: windows, menus and the accessibility bus react a little later
 than the request that moved them."""
 
+import subprocess
 import time
 
 
@@ -13,3 +14,13 @@ def wait_for(condition, seconds):
         if value or time.monotonic() > deadline:
             return value
         time.sleep(0.1)
+
+
+def stop(process, seconds=10):
+    """Asks `process` to end and waits `seconds` for it; a process that does not end is killed."""
+    process.terminate()
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()

@@ -216,15 +216,6 @@ def check_as_others_see_it(main):
         fail(f"without openbox: the About window left the program's window group: {hints}")
 
 
-def stop(child):
-    child.terminate()
-    try:
-        child.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.wait()
-
-
 def with_program(program, checks):
     """Starts PROGRAM and runs `checks` on its main window; the program ends after them."""
     env = dict(os.environ, QT_QPA_PLATFORM="xcb")
@@ -238,7 +229,7 @@ def with_program(program, checks):
             else:
                 checks(main)
         finally:
-            stop(child)
+            polling.stop(child)
 
 
 def run(program):
@@ -267,7 +258,7 @@ def run(program):
                 return 1
             with_program(program, check)
         finally:
-            stop(openbox)
+            polling.stop(openbox)
     return 1 if failures else 0
 
 
