@@ -17,7 +17,9 @@
 #include <QMenuBar>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +138,13 @@ private:
     std::string FStateFolder;
     pid_t FPid = -1;
 };
+
+// Seconds since the epoch, the clock that file times are given in.
+double WallClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class Driver {
 public:
@@ -268,6 +277,7 @@ private:
     double TimedKey(const std::string& key) {
         FX.Drain();
         const double start = XSession::Now();
+        FKeyAt = WallClock();
         FX.Key(key);
         return FX.WaitForSettle(start, FWindow);
     }
@@ -363,10 +373,17 @@ private:
         const std::string path =
             FOptions.work + "/export-" + std::to_string(FRound) + "-" + std::to_string(FPass) + ".htm";
         const double ms = AcceptPath(dialog, path);
-        if (!std::filesystem::exists(path)) {
+        // Work that paints nothing, as the export after its dialog has closed, can end within
+        // the settle time with every ping answered at once (the accessibility bridge has the
+        // program answer between the two); the page gets its name last, so its change time
+        // says when the export ended.
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0) {
             throw std::runtime_error("the export wrote no file " + path);
         }
-        Print("Input.mnuExportierenClick", ms);
+        const double named =
+            static_cast<double>(status.st_ctim.tv_sec) + static_cast<double>(status.st_ctim.tv_nsec) * 1e-9;
+        Print("Input.mnuExportierenClick", std::max(ms, (named - FKeyAt) * 1000));
         std::filesystem::remove(path);
     }
 
@@ -383,6 +400,7 @@ private:
     bool FFirst = true;
     Window FWindow = 0;
     Point FOrigin;
+    double FKeyAt = 0;  // the wall clock at the last timed key, as file times count
 };
 
 Options ParseOptions(int argc, char** argv) {
