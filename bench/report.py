@@ -52,49 +52,44 @@ def load_runs(paths):
     return runs, context
 
 
+def json_lines(path):
+    """The records of a file of one JSON object a line; a missing file has none. Other lines are
+    left out: the session bus's services write to the same output as the real-input harness."""
+    if not path or not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            line = line.strip()
+            if line.startswith("{"):
+                yield json.loads(line)
+
+
 def load_memory(path):
     results = {}
-    if path and os.path.exists(path):
-        with open(path, encoding="utf-8") as handle:
-            for line in handle:
-                line = line.strip()
-                if line:
-                    record = json.loads(line)
-                    name = record.get("name") or os.path.splitext(os.path.basename(record["file"]))[0]
-                    results[name] = record
+    for record in json_lines(path):
+        name = record.get("name") or os.path.splitext(os.path.basename(record["file"]))[0]
+        results[name] = record
     return results
 
 
 def load_fresh(path):
     """name -> list of milliseconds, in the order of the runs (each run a fresh process)."""
     figures = {}
-    if path and os.path.exists(path):
-        with open(path, encoding="utf-8") as handle:
-            for line in handle:
-                line = line.strip()
-                if not line:
-                    continue
-                record = json.loads(line)
-                if "open_ms" in record:
-                    key = "Open.Fresh/Pugixml" if record["name"].startswith("pugixml-") else "Open.Fresh/Ours"
-                    figures.setdefault(key, []).append(record["open_ms"])
-                elif "ms" in record:
-                    figures.setdefault(record["name"], []).append(record["ms"])
+    for record in json_lines(path):
+        if "open_ms" in record:
+            key = "Open.Fresh/Pugixml" if record["name"].startswith("pugixml-") else "Open.Fresh/Ours"
+            figures.setdefault(key, []).append(record["open_ms"])
+        elif "ms" in record:
+            figures.setdefault(record["name"], []).append(record["ms"])
     return figures
 
 
 def load_input(path):
     """(name, bridge) -> {"first": [ms...], "repeat": [ms...]}, the harness's overhead taken off."""
     samples = {}
-    if path and os.path.exists(path):
-        with open(path, encoding="utf-8") as handle:
-            for line in handle:
-                line = line.strip()
-                # The session bus's services write to the same output.
-                if line.startswith("{"):
-                    record = json.loads(line)
-                    entry = samples.setdefault((record["name"], record["bridge"]), {"first": [], "repeat": []})
-                    entry[record["use"]].append(record["ms"])
+    for record in json_lines(path):
+        entry = samples.setdefault((record["name"], record["bridge"]), {"first": [], "repeat": []})
+        entry[record["use"]].append(record["ms"])
     overhead = {}
     for bridge in (False, True):
         entry = samples.get(("Input.Overhead", bridge))
